@@ -1,0 +1,17 @@
+// Random numbers and dice, the fight and fleeing, the heartbeat.
+#pragma once
+#include <cstdint>
+
+// ---- the game's own generator, 0..32767 ----
+void game_srand(uint32_t seed);
+int game_rand();
+
+int dice(int num, int sides);
+int number_range(int from, int to);
+
+// ---- combat ----
+int kill();
+void battletick();
+
+// ---- heartbeat ----
+void heartbeat();

@@ -1,0 +1,38 @@
+// Console services: formatted output, the deferred-message queue, line input
+// with the world clock, the status prompt, screen and colour, the info report.
+#pragma once
+#include "platform/platform.h"
+
+// ---- output ----
+// All game output goes through here. Text from players or files is passed
+// as an argument to "%s", never as the format.
+void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void outs(const char *s);
+
+// ---- message queue ----
+void qprintf(const char *qstring);   // append; dropped when 25 wait
+void qrelease();                     // print all waiting, then empty
+
+// ---- line input and clock ----
+void input();        // reads one line into response, running the heartbeat clock
+void clockstep();    // the 4-second rule, once
+// Reads a key that is not part of a typed line; the end of input ends the game.
+int waitkey();
+// Reads one echoed answer line and takes the decimal number at its start.
+// Empty lines are passed over. Returns false when the line holds no number.
+bool asknum(long *value);
+
+// ---- status prompt ----
+void showprompt();
+
+// ---- screen and colour ----
+void cls();
+void locate(int x, int y);
+void get_rc(int *row, int *col);
+int is_ansi_loaded();
+void color(int a);
+
+// ---- system information ----
+void info();
+// The five lines of the report from given facts (the terminal and the tests).
+void infofacts(const sysfacts *f);

@@ -1,0 +1,16 @@
+// Start-up, the main loop and the command table.
+#pragma once
+
+// The program: start-up, then the loop until quit. Returns only through plat_exit.
+[[noreturn]] void game_main(int argc, char **argv);
+
+// Leaving the game as quit does: the player saved (unless hung up), colour reset.
+[[noreturn]] void game_quit();
+// A fatal data-file error: message already printed; colour reset, status 1.
+[[noreturn]] void game_fatal(bool colour_reset);
+
+// Case-insensitive test W/n: the first n characters of line equal those of word.
+bool cmd(const char *line, const char *word, int n);
+
+// Social actions and the diagonal directions: 1 when one matched.
+int actions();

@@ -1,0 +1,93 @@
+// Definitions and start values of the global game state.
+#include "game/state.h"
+#include <cstring>
+
+p pl;
+n npc[NPCSIZE];
+o obj[OBJSIZE];
+int16_t way[MAXROOMS + 1][7];
+int16_t inv[45];
+int16_t invbk[65];
+int16_t equipinv[20];
+
+const char posdesc[5][20] = {"standing", "sitting", "unconscious", "mortally wounded", "dead"};
+
+const char bpos[18][25] = {
+    "<never used>         ", "<worn on finger>     ", "<worn on finger>     ",
+    "<worn around neck>   ", "<worn around neck>   ", "<worn on body>       ",
+    "<worn on head>       ", "<worn on legs>       ", "<worn on feet>       ",
+    "<worn on hands>      ", "<worn on arms>       ", "<worn as shield>     ",
+    "<worn about body>    ", "<worn about waist>   ", "<worn around wrist>  ",
+    "<worn around wrist>  ", "<wielded>            ", "<held>               ",
+};
+
+const char levtitle[31][25] = {
+    "", "the Swordpupil", "the Student of War", "the Student of Chivalry",
+    "the Recruit", "the Squire", "the Sentry", "the Fighter", "the Soldier",
+    "the Warrior", "the Companion", "the Guard", "the Veteran", "the Swordsman",
+    "the Fencer", "the Combatant", "the Hero", "the Superhero", "the Myrmidon",
+    "the Swashbuckler", "the Mercenary", "the Swordmaster", "the Lieutenant",
+    "the Champion", "the Dragoon", "the Cavalier", "the Knight", "the Knight Lord",
+    "the Knight Duke", "the Knight Earl", "the Knight of the Garter",
+};
+
+const uint32_t levexp[32] = {
+    0, 900, 1800, 4000, 10000, 25000, 50000, 100000,
+    200000, 400000, 650000, 950000, 1280000, 1600000, 2200000, 2800000,
+    3400000, 4400000, 6000000, 8000000, 11000000, 14000000, 17000000, 20000000,
+    25000000, 30000000, 35000000, 40000000, 45000000, 50000000, 50000000, 50000000,
+};
+
+char response[60];
+char lastrep[60];
+char prompt[40];
+
+char msgqueue[QLINES][QWIDTH];
+int16_t q_waiting;
+int16_t q_next;
+
+int16_t heartcount;
+int16_t maxnpc = 20;
+int16_t maxobj;
+int16_t filenpc;
+int16_t totalrooms;
+int16_t setcolor = 1;
+int16_t soundfx = 1;
+int16_t sc;
+uint32_t starttime;
+uint32_t onetime;
+uint32_t tmptime;
+
+const char *posname(int pos)
+{
+    if (pos >= 0 && pos < 5)
+        return posdesc[pos];
+    if (pos == POS_FIGHTING)
+        return "fighting";
+    return "confused";
+}
+
+void state_reset()
+{
+    memset(&pl, 0, sizeof pl);
+    memset(npc, 0, sizeof npc);
+    memset(obj, 0, sizeof obj);
+    memset(way, 0, sizeof way);
+    memset(inv, 0, sizeof inv);
+    memset(invbk, 0, sizeof invbk);
+    memset(equipinv, 0, sizeof equipinv);
+    memset(response, 0, sizeof response);
+    memset(lastrep, 0, sizeof lastrep);
+    memset(prompt, 0, sizeof prompt);
+    memset(msgqueue, 0, sizeof msgqueue);
+    q_waiting = q_next = 0;
+    heartcount = 0;
+    maxnpc = 20;
+    maxobj = 0;
+    filenpc = 0;
+    totalrooms = 0;
+    setcolor = 1;
+    soundfx = 1;
+    sc = 0;
+    starttime = onetime = tmptime = 0;
+}

@@ -1,0 +1,25 @@
+// What the player carries and wears: the item commands, equipment, recite.
+#pragma once
+
+// ---- shared rules ----
+// Does word begin with one of the object's synonyms 1..4 (and is not a beginning of "null")?
+bool objmatch(int x, const char *word);
+// Does the synonym text mark something that cannot be taken or attacked?
+bool isnull(const char *syn);
+// Copies the argument after a verb of length verblen (skipping one character) into item[20].
+void argword(char *item, int verblen);
+int freeinv();          // first free entry of inv, or -1
+int ininv(int x);       // entry of inv holding object x, or -1
+void packinv();
+
+// ---- commands: 0 not mine, 1 handled, 2 handled and the room changed ----
+int take();
+int drop();
+int donate();
+void inventory(int a);
+int wear();
+int wield();
+int hold();
+int rem();
+void equ();
+int recite();

@@ -1,0 +1,23 @@
+// The PC speaker, heard through the audio system. The terminal platform's
+// plat_sound / plat_delay / plat_nosound call these. Silent, without a word,
+// when there is no device.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+void audio_tone_on(int hz);   // the tone sounds during the following delays
+void audio_delay(int ms);     // lasts ms milliseconds, playing the tone if on
+void audio_tone_off();
+void audio_close();           // on the way out
+
+// Square-wave generator, pure, for the sample buffers (and its tests).
+struct tonegen {
+    int rate;          // samples per second
+    int hz;            // 0: silence
+    uint32_t phase;    // position within the period, in samples * hz
+    int amp;
+};
+void tone_init(tonegen *g, int rate, int amp);
+void tone_set(tonegen *g, int hz);
+// Fills n mono 16-bit samples.
+void tone_fill(tonegen *g, int16_t *out, size_t n);
