@@ -1,0 +1,119 @@
+// One tick of the world: reseeding, the click, wandering NPCs, the player's
+// regeneration and position.
+#include "combat/combat.h"
+#include "game/state.h"
+#include "console/console.h"
+#include <cstdio>
+
+static const char *const departs[7] = {"", "to the north.\n", "to the south.\n", "to the west.\n",
+                                       "to the east.\n", "up.\n", "down.\n"};
+static const char *const arrives[7] = {"", "the south.\n", "the north.\n", "the east.\n",
+                                       "the west.\n", "below.\n", "above.\n"};
+
+static bool inworld(int room)
+{
+    return room >= 0 && room <= MAXROOMS;
+}
+
+// An exit an NPC may take: not 0, not 200.
+static bool open(int room, int k)
+{
+    return way[room][k] != NOEXIT && way[room][k] != BLOCKED;
+}
+
+static void trapped(int i)
+{
+    outf("We have a trapped NPC #%d in room #%d...\n", i, npc[i].curloc);
+    outs("WARNING!!  TRAPPED!  Press enter to continue..\n");
+    waitkey();
+}
+
+static void wander(int i)
+{
+    n *x = &npc[i];
+    int from = x->curloc;
+    // An NPC outside the exit table cannot go anywhere.
+    if (!inworld(from))
+        return;
+    bool any = false, usable = false;
+    for (int k = 1; k <= 6; k++) {
+        any |= way[from][k] != NOEXIT;
+        usable |= open(from, k);
+    }
+    if (!any) {
+        trapped(i);
+        return;
+    }
+    // Exits that are all 200 keep the NPC where it is, without a word.
+    if (!usable)
+        return;
+    int r;
+    do
+        r = number_range(1, 6);
+    while (!open(from, r));
+    char dah[100];
+    if (from == pl.curloc) {
+        snprintf(dah, sizeof dah, "The %s has departed %s", x->syn[1], departs[r]);
+        qprintf(dah);
+    }
+    x->curloc = way[from][r];
+    if (x->curloc == pl.curloc) {
+        snprintf(dah, sizeof dah, "The %s has arrived from %s", x->syn[1], arrives[r]);
+        qprintf(dah);
+    }
+}
+
+static void regen(int16_t *v, int16_t max, int16_t by)
+{
+    if (*v < max) {
+        *v = (int16_t)(*v + by);
+        if (*v > max)
+            *v = max;
+    }
+}
+
+void heartbeat()
+{
+    if (heartcount == 0)
+        game_srand(plat_time() & 0xffff);
+    heartcount++;
+
+    if (soundfx != 0) {
+        plat_sound(80);
+        plat_delay(10);
+        plat_nosound();
+    }
+
+    for (int i = 0; i <= maxnpc; i++)
+        if (npc[i].curloc == 0 || npc[i].curloc == 200)
+            outf("WARNING!!  NPC #%d is in room #%d!!!  What a buttmunch.\n", i, npc[i].curloc);
+
+    for (int i = 0; i <= maxnpc; i++) {
+        if (npc[i].pos == POS_FIGHTING || npc[i].mobility == 0)
+            continue;
+        if (number_range(1, 10) != 1)
+            continue;
+        wander(i);
+    }
+
+    regen(&pl.hit, pl.maxhit, pl.hitregen);
+    regen(&pl.mana, pl.maxmana, pl.manaregen);
+    regen(&pl.move, pl.maxmove, pl.moveregen);
+
+    if (pl.hit > 0 && (pl.pos == POS_UNCONSCIOUS || pl.pos == POS_MORTAL || pl.pos == POS_DEAD)) {
+        qprintf("You have recovered from your critical wounds.\n");
+        pl.pos = POS_STANDING;
+    }
+    if (pl.hit == 0) {
+        qprintf("You are unconscious!\n");
+        pl.pos = POS_UNCONSCIOUS;
+    }
+    if (pl.hit < 0 && pl.hit > -9) {
+        qprintf("You are mortally wounded!\n");
+        pl.pos = POS_MORTAL;
+    }
+    if (pl.hit < -8) {
+        qprintf("You are DEAD!\n");
+        pl.pos = POS_DEAD;
+    }
+}

@@ -1,0 +1,53 @@
+// Screen clearing, cursor placement, colour and the detection of escape support.
+#include "console/console.h"
+#include "game/state.h"
+
+void cls()
+{
+    plat_cls();
+}
+
+void locate(int x, int y)
+{
+    plat_locate(x & 0xff, y & 0xff);
+}
+
+void get_rc(int *row, int *col)
+{
+    if (!plat_get_rc(row, col)) {
+        *row = 255;
+        *col = 255;
+    }
+}
+
+int is_ansi_loaded()
+{
+    int row, col;
+    // No answer to the first question: nothing interprets escapes here.
+    if (!plat_get_rc(&row, &col)) {
+        plat_set_ansi(false);
+        return 0;
+    }
+    locate(15, 15);
+    plat_write_err("\x1b[0;0H", 6);
+    int r2, c2;
+    get_rc(&r2, &c2);
+    int found = (r2 == 0 && c2 == 0);
+    if (!found)
+        plat_write_err("\b\b\b\b\b\b      \b\b\b\b\b\b", 18);
+    locate(row, col);
+    plat_set_ansi(found);
+    return found;
+}
+
+void color(int a)
+{
+    if (setcolor != 1)
+        return;
+    switch (a) {
+    case 1: outf("%c[36m", 27); break;
+    case 2: outf("%c[32m", 27); break;
+    case 3: outf("%c[0;37;40m", 27); break;
+    default: break;
+    }
+}

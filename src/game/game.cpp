@@ -1,0 +1,149 @@
+// Start-up and the main loop with its continuation points.
+#include "game/game.h"
+#include "game/state.h"
+#include "console/console.h"
+#include "world/world.h"
+#include "combat/combat.h"
+#include "player/player.h"
+#include <cstring>
+
+enum next { TOP, DESCRIBE, READ, DISPATCH, STAY };
+
+static int brief;        // 0 verbose, 1 brief
+static int nodbl;        // swallow one empty line after warp
+static const char *argv0 = "orlesk";
+static bool player_ready;  // there is a character worth saving
+
+int dispatch(int *brief, int *nodbl, const char *argv0);
+
+[[noreturn]] void game_quit()
+{
+    // Saved even after a hang-up: the file is all that survives.
+    if (player_ready)
+        saveplayer();
+    color(3);
+    plat_exit(1);
+}
+
+[[noreturn]] void game_fatal(bool colour_reset)
+{
+    if (colour_reset)
+        color(3);
+    plat_exit(1);
+}
+
+static const char *const banner[] = {
+    "This version has many, MANY improvements over the old releases of 1.0 I had\n",
+    "been making.  Absolutely ALL data about the objects, rooms, and roomexit\n",
+    "roomnumbers is now stored in files.  You can also wear, wield, and hold\n",
+    "items now.  Brevity/verbosity has been installed.  The '!' repeat command\n",
+    "has been installed.  If you don't know what I'm talking about, check out the\n",
+    "new and much improved help system, which is also completely stored in a file.\n",
+    "I have also created a room-browser program, which I hope to expand so it will\n",
+    "have to ability of editing rooms, adding rooms, and deleting rooms.  Then\n",
+    "someone who knows nothing about the programming structure could create their\n",
+    "own MUD worlds.  Oh, and I also have yet to create a similar program to handle\n",
+    "object-browsing.  <ramble ramble ramble> :)  Also there are now like, 22\n",
+    "objects (mostly wearables).  Check out room #45!\n",
+    "If you need help just type 'help'.\n\n",
+};
+
+static void startup()
+{
+    brief = 0;
+    nodbl = 0;
+    player_ready = false;
+    plat_nosound();
+    pl.bonus = 0;
+    for (int i = 0; i < INVUSED; i++)
+        inv[i] = invbk[i] = -1;
+    for (int i = 0; i < 20; i++)
+        equipinv[i] = -1;
+    game_srand(plat_time() & 0xffff);
+    countrooms();
+    if (plat_no_color()) {
+        setcolor = 0;
+        plat_set_ansi(is_ansi_loaded() != 0);
+    } else if (is_ansi_loaded()) {
+        setcolor = 1;
+    } else {
+        cls();
+        outs("ANSI.SYS is not loaded!  Color is defaulting to off.\n\n");
+        setcolor = 0;
+        outs("Press a key to continue...");
+        waitkey();
+    }
+    cls();
+    color(1);
+    for (const char *line : banner)
+        outs(line);
+    outs("Press enter to continue..");
+    waitkey();
+    cls();
+    locate(11, 28);
+    outs("Loading data files...");
+    initobj();
+    initnpc();
+    initways();
+    loadplayer();
+    player_ready = true;
+    starttime = plat_time();
+    onetime = plat_time() - starttime;
+    cls();
+}
+
+void striplead()
+{
+    while (response[0] == ' ' || response[0] == '\t' || response[0] == '\n' ||
+           response[0] == '\v' || response[0] == '\f' || response[0] == '\r')
+        memmove(response, response + 1, strlen(response));
+}
+
+[[noreturn]] void game_main(int argc, char **argv)
+{
+    if (argc > 0 && argv[0])
+        argv0 = argv[0];
+    startup();
+    int at = DESCRIBE;
+    int repeats = 0;
+    for (;;) {
+        switch (at) {
+        case DESCRIBE:
+            roomdesc(brief);
+            shownpc();
+            showobj();
+            [[fallthrough]];
+        case TOP:
+            if (q_waiting > 0)
+                qrelease();
+            advance();
+            outs("\n");
+            showprompt();
+            [[fallthrough]];
+        case READ:
+            memcpy(lastrep, response, sizeof lastrep);
+            input();
+            repeats = 0;
+            if (strlen(response) > 55) {
+                at = TOP;
+                continue;
+            }
+            striplead();
+            [[fallthrough]];
+        case DISPATCH:
+            if (response[0] == '\0' && nodbl == 1) {
+                nodbl = 0;
+                at = READ;
+                continue;
+            }
+            // A repeated line that is itself "!" would repeat for ever: take it as unknown.
+            if (at == DISPATCH && response[0] == '!' && ++repeats > 1) {
+                outs("What!?!\n");
+                at = TOP;
+                continue;
+            }
+            at = dispatch(&brief, &nodbl, argv0);
+            continue;
+        }
+    }
+}

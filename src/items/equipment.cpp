@@ -1,0 +1,156 @@
+// The 18 equipment slots: wear, wield, hold, remove and the equipment list.
+#include "items/items.h"
+#include "game/state.h"
+#include "game/game.h"
+#include "console/console.h"
+#include <cstring>
+
+constexpr int WIELDED = 16, HELD = 17;
+
+// What equipping gives to the player's totals, applied with sign +1 when an
+// object goes on and -1 when it comes off, so a cycle always cancels out.
+static void effects(const o *x, int slotkind, int sign)
+{
+    if (slotkind == WIELDED) {
+        pl.hitroll += sign * x->hitroll;
+        pl.damroll += sign * x->damroll;
+    } else if (slotkind != HELD) {
+        pl.ac -= sign * x->ac;
+        pl.bonus += sign * x->damroll;
+    }
+}
+
+int wear()
+{
+    if (!cmd(response, "wear", 4))
+        return 0;
+    if (strlen(response) < 6) {
+        outs("Wear what?\n");
+        return 1;
+    }
+    char item[20];
+    argword(item, 4);
+    bool done = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (!objmatch(a, item))
+            continue;
+        int e = ininv(a);
+        int w = obj[a].worn;
+        if (e < 0 || w < 1 || w > 15)
+            continue;
+        int slot = equipinv[w] == -1 ? w : equipinv[w + 1] == -1 ? w + 1 : -1;
+        if (slot < 0)
+            continue;
+        inv[e] = -1;
+        outf("You wear %s.\n", obj[a].small);
+        effects(&obj[a], w, +1);
+        done = true;
+        equipinv[slot] = (int16_t)a;
+        obj[a].curloc = 0;
+    }
+    if (!done) {
+        outs("You can't wear that!\n");
+        return 1;
+    }
+    packinv();
+    return 1;
+}
+
+// wield and hold differ only in their verb, slot and messages.
+static int equipone(const char *verb, int slot, const char *what, const char *already,
+                    const char *done_msg, const char *cant)
+{
+    int vlen = (int)strlen(verb);
+    if (!cmd(response, verb, vlen))
+        return 0;
+    if ((int)strlen(response) < vlen + 2) {
+        outs(what);
+        return 1;
+    }
+    if (equipinv[slot] != -1) {
+        outs(already);
+        return 1;
+    }
+    char item[20];
+    argword(item, vlen);
+    bool done = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (!objmatch(a, item) || obj[a].worn != slot || equipinv[slot] != -1)
+            continue;
+        int e = ininv(a);
+        if (e < 0)
+            continue;
+        inv[e] = -1;
+        outf(done_msg, obj[a].small);
+        effects(&obj[a], slot, +1);
+        done = true;
+        equipinv[slot] = (int16_t)a;
+        obj[a].curloc = 0;
+    }
+    if (!done) {
+        outs(cant);
+        return 1;
+    }
+    packinv();
+    return 1;
+}
+
+int wield()
+{
+    return equipone("wield", WIELDED, "Wield what?\n", "You're already wielding something!\n",
+                    "You wield %s.\n", "You can't wield that!\n");
+}
+
+int hold()
+{
+    return equipone("hold", HELD, "Hold what?\n", "You're already holding something!\n",
+                    "You hold %s.\n", "You can't hold that!\n");
+}
+
+int rem()
+{
+    if (!cmd(response, "remove", 6))
+        return 0;
+    if (strlen(response) < 8) {
+        outs("Remove what?\n");
+        return 1;
+    }
+    char item[20];
+    argword(item, 6);
+    bool found = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (obj[a].worn == 0 || !objmatch(a, item))
+            continue;
+        for (int s = 1; s <= 19; s++) {
+            if (equipinv[s] != a)
+                continue;
+            found = true;
+            int f = freeinv();
+            if (f < 0)
+                continue;
+            inv[f] = (int16_t)a;
+            outf("You stop using %s.\n", obj[a].small);
+            // Undo exactly what equipping did: by the slot it went on, which
+            // for worn objects follows from worn (a worn 15 may sit on 16).
+            effects(&obj[a], obj[a].worn, -1);
+            equipinv[s] = -1;
+        }
+    }
+    if (!found)
+        outs("You're not using it.\n");
+    return 1;
+}
+
+void equ()
+{
+    outs("You are using:\n");
+    bool any = false;
+    for (int s = 0; s <= 17; s++) {
+        if (equipinv[s] == -1)
+            continue;
+        outf("%s %s\n", bpos[s], obj[equipinv[s]].small);
+        any = true;
+    }
+    if (!any)
+        outs(" Nothing.\n");
+}

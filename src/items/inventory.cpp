@@ -1,0 +1,207 @@
+// The carried list, the name-matching rule, and take, drop, donate, inventory.
+#include "items/items.h"
+#include "game/state.h"
+#include "game/game.h"
+#include "console/console.h"
+#include <cstring>
+
+bool isnull(const char *syn)
+{
+    return cmd(syn, "null", 4);
+}
+
+// The word may not be a beginning of "null": n, nu, nul, null never match.
+static bool nullword(const char *word)
+{
+    return cmd(word, "null", (int)strlen(word));
+}
+
+bool objmatch(int x, const char *word)
+{
+    if (nullword(word))
+        return false;
+    for (sc = 1; sc <= 4; sc++)
+        if (cmd(word, obj[x].syn[sc], (int)strlen(obj[x].syn[sc])))
+            return true;
+    return false;
+}
+
+void argword(char *item, int verblen)
+{
+    // The word holds 19 characters; a longer one is cut to fit.
+    size_t len = strlen(response);
+    const char *from = (size_t)verblen + 1 <= len ? response + verblen + 1 : "";
+    strncpy(item, from, 19);
+    item[19] = '\0';
+}
+
+int freeinv()
+{
+    for (int i = 0; i < INVUSED; i++)
+        if (inv[i] == -1)
+            return i;
+    return -1;
+}
+
+int ininv(int x)
+{
+    for (int i = 0; i < INVUSED; i++)
+        if (inv[i] == x)
+            return i;
+    return -1;
+}
+
+void packinv()
+{
+    int k = 0;
+    for (int i = 0; i < INVUSED; i++)
+        if (inv[i] != -1)
+            invbk[k++] = inv[i];
+    for (int i = 0; i < INVUSED; i++)
+        inv[i] = -1;
+    k = 0;
+    for (int i = 0; i < INVUSED; i++)
+        if (invbk[i] != -1)
+            inv[k++] = invbk[i];
+    for (int i = 0; i < INVUSED; i++)
+        invbk[i] = -1;
+}
+
+int take()
+{
+    size_t len = strlen(response);
+    bool isget = cmd(response, "get", 3);
+    bool istake = cmd(response, "take", 4);
+    if (isget && len < 5) {
+        outs("Get what?\n");
+        return 1;
+    }
+    if (istake && len < 6) {
+        outs("Take what?\n");
+        return 1;
+    }
+    if (!isget && !istake)
+        return 0;
+    char item[20];
+    argword(item, istake ? 4 : 3);
+    bool seen = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (obj[a].curloc != pl.curloc || !objmatch(a, item))
+            continue;
+        if (isnull(obj[a].syn[4])) {
+            outs("You can't take that!\n");
+            return 1;
+        }
+        seen = true;
+        int f = freeinv();
+        if (f >= 0) {
+            inv[f] = (int16_t)a;
+            outf("You get %s.\n", obj[a].small);
+            obj[a].curloc = -1;
+        }
+    }
+    if (!seen)
+        outs("You do not see that here.\n");
+    return 1;
+}
+
+int drop()
+{
+    if (!cmd(response, "drop", 4))
+        return 0;
+    if (strlen(response) < 6) {
+        outs("Drop what?\n");
+        return 1;
+    }
+    if (cmd(response, "drop all", 8)) {
+        for (int i = 0; i < INVUSED; i++) {
+            if (inv[i] == -1)
+                continue;
+            int x = inv[i];
+            inv[i] = -1;
+            outf("You drop %s.\n", obj[x].small);
+            obj[x].curloc = pl.curloc;
+        }
+        for (int i = 0; i < INVUSED; i++)
+            inv[i] = -1;
+        return 1;
+    }
+    char item[20];
+    argword(item, 4);
+    bool done = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (!objmatch(a, item))
+            continue;
+        int e = ininv(a);
+        if (e >= 0) {
+            inv[e] = -1;
+            outf("You drop %s.\n", obj[a].small);
+            done = true;
+            obj[a].curloc = pl.curloc;
+        }
+    }
+    if (!done) {
+        outs("You don't have that!\n");
+        return 1;
+    }
+    packinv();
+    return 1;
+}
+
+int donate()
+{
+    if (!cmd(response, "dona", 4))
+        return 0;
+    if (strlen(response) < 8) {
+        outs("Donate what?\n");
+        return 1;
+    }
+    if (cmd(response, "donate all", 11)) {
+        for (int i = 0; i < INVUSED; i++) {
+            if (inv[i] == -1)
+                continue;
+            int x = inv[i];
+            inv[i] = -1;
+            outf("You donate %s.\n", obj[x].small);
+            obj[x].curloc = 2;
+        }
+        for (int i = 0; i < INVUSED; i++)
+            inv[i] = -1;
+        return 1;
+    }
+    char item[20];
+    argword(item, 6);
+    bool done = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (!objmatch(a, item))
+            continue;
+        int e = ininv(a);
+        if (e >= 0) {
+            inv[e] = -1;
+            outf("You donate %s.\n", obj[a].small);
+            done = true;
+            obj[a].curloc = 2;
+        }
+    }
+    // Drop answers a word that matches nothing carried; so does donate.
+    if (!done)
+        outs("You don't have that!\n");
+    packinv();
+    return 1;
+}
+
+void inventory(int)
+{
+    outs("You are carrying:\n");
+    int count = 0;
+    for (int i = 0; i < INVUSED && inv[i] != -1; i++) {
+        outf(" %s\n", obj[inv[i]].small);
+        if (++count > 21) {
+            outs("--More--\n");
+            count = 0;
+            waitkey();
+        }
+    }
+    if (inv[0] == -1)
+        outs(" Nothing.\n");
+}

@@ -1,0 +1,268 @@
+// The fake machine: game_main runs in-process against a script of keys and
+// seconds, and plat_exit jumps back out to fake_run.
+#include "platform/fake.h"
+#include "platform/platform.h"
+#include "game/game.h"
+#include "game/state.h"
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+struct event {
+    int key;       // >= 0 a key, KEY_END for hang-up
+    int wait;      // seconds to pass first
+};
+std::deque<event> script;
+std::string output;
+std::vector<std::string> sounds;
+std::string datadir;
+uint32_t now;
+bool hung;
+bool ansi_known;
+int cur_row, cur_col;
+fake_options opts;
+jmp_buf leave;
+int status;
+bool running;
+
+std::string path(const char *name)
+{
+    return datadir + "/" + name;
+}
+
+// Drops the pauses that have run out; true when a key is next.
+bool keynext()
+{
+    while (!script.empty()) {
+        event &e = script.front();
+        if (e.wait > 0)
+            return false;
+        if (e.key == -100) {
+            script.pop_front();
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+void fake_reset(uint32_t start, const std::string &dir)
+{
+    script.clear();
+    output.clear();
+    sounds.clear();
+    datadir = dir;
+    now = start;
+    hung = false;
+    ansi_known = true;
+    cur_row = cur_col = 0;
+    opts = fake_options();
+}
+
+void fake_type(const std::string &keys)
+{
+    for (unsigned char c : keys)
+        script.push_back({c == '\n' ? 13 : c, 0});
+}
+
+void fake_key(int code)
+{
+    script.push_back({code, 0});
+}
+
+void fake_wait(int seconds)
+{
+    script.push_back({-100, seconds});
+}
+
+void fake_hangup()
+{
+    script.push_back({KEY_END, 0});
+}
+
+uint32_t fake_now() { return now; }
+std::string &fake_output() { return output; }
+std::vector<std::string> &fake_sounds() { return sounds; }
+fake_options &fake_opts() { return opts; }
+
+int fake_run()
+{
+    state_reset();
+    running = true;
+    if (setjmp(leave) == 0) {
+        char arg0[] = "orlesk";
+        char *argv[] = {arg0, nullptr};
+        game_main(1, argv);
+    }
+    running = false;
+    return status;
+}
+
+void plat_write(const char *s, size_t n)
+{
+    if (!hung)
+        output.append(s, n);
+}
+
+void plat_write_err(const char *s, size_t n)
+{
+    plat_write(s, n);
+}
+
+void plat_flush() {}
+
+bool plat_kbhit()
+{
+    // A hang-up, or a script that has run out (the end of input), is a key of its own.
+    if (hung || keynext() || script.empty())
+        return true;
+    // A pause: one second passes per idle test, as a real terminal would see it.
+    script.front().wait--;
+    now++;
+    return false;
+}
+
+int plat_getch()
+{
+    if (hung)
+        return KEY_END;
+    for (;;) {
+        if (keynext()) {
+            event e = script.front();
+            script.pop_front();
+            if (e.key == KEY_END)
+                hung = true;
+            return e.key;
+        }
+        if (script.empty())
+            return KEY_END;
+        // A wait for a key lets the paused seconds go by.
+        now += (uint32_t)script.front().wait;
+        script.front().wait = 0;
+    }
+}
+
+int plat_readline(char *buf, int size)
+{
+    int len = 0;
+    for (;;) {
+        int k = plat_getch();
+        if (k == KEY_END)
+            return -1;
+        if (k == 13) {
+            output.append("\n");
+            break;
+        }
+        if (k == 8 || k == 127) {
+            if (len > 0)
+                len--;
+            continue;
+        }
+        output.push_back((char)k);
+        if (len < size - 1)
+            buf[len++] = (char)k;
+    }
+    buf[len] = '\0';
+    return len;
+}
+
+uint32_t plat_time() { return now; }
+
+void plat_cls()
+{
+    if (ansi_known)
+        output.append("<CLS>");
+    cur_row = cur_col = 0;
+}
+
+void plat_locate(int row, int col)
+{
+    if (ansi_known)
+        output.append("<AT " + std::to_string(row) + "," + std::to_string(col) + ">");
+    cur_row = row;
+    cur_col = col;
+}
+
+bool plat_get_rc(int *row, int *col)
+{
+    if (!opts.ansi)
+        return false;
+    // The cursor-home sequence written by the detection lands here.
+    if (output.size() >= 6 && output.compare(output.size() - 6, 6, "\x1b[0;0H") == 0) {
+        output.resize(output.size() - 6);
+        cur_row = cur_col = 0;
+    }
+    *row = cur_row;
+    *col = cur_col;
+    return true;
+}
+
+void plat_set_ansi(bool on) { ansi_known = on; }
+bool plat_no_color() { return opts.no_color; }
+
+void plat_sound(int hz) { sounds.push_back("tone " + std::to_string(hz)); }
+void plat_delay(int ms) { sounds.push_back("delay " + std::to_string(ms)); }
+void plat_nosound() { sounds.push_back("off"); }
+
+FILE *plat_fopen(const char *name, const char *mode)
+{
+    std::string p = path(name);
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return nullptr;
+    return fopen(p.c_str(), mode);
+}
+
+FILE *plat_create(const char *name)
+{
+    if (opts.fail_save)
+        return nullptr;
+    return fopen((path(name) + ".new").c_str(), "w");
+}
+
+int plat_commit(FILE *f, const char *name)
+{
+    if (fclose(f) != 0)
+        return -1;
+    return rename((path(name) + ".new").c_str(), path(name).c_str());
+}
+
+void plat_abandon(FILE *f, const char *name)
+{
+    fclose(f);
+    unlink((path(name) + ".new").c_str());
+}
+
+int plat_shell()
+{
+    output.append("<SHELL>");
+    return 0;
+}
+
+void plat_sysfacts(sysfacts *f)
+{
+    memset(f, 0, sizeof *f);
+    f->dos_major = opts.dos_major;
+    f->dos_minor = opts.dos_minor;
+    strcpy(f->osname, "Fake");
+    strcpy(f->osrelease, "1.0");
+    f->drive = opts.dos_major >= 0 ? 'C' : 0;
+    strcpy(f->place, "/");
+    f->hour = 12;
+    f->wday = 0;
+    f->month = 1;
+    f->mday = 1;
+}
+
+void plat_exit(int s)
+{
+    status = s;
+    longjmp(leave, 1);
+}
+
+bool plat_hungup() { return hung; }

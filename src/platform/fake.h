@@ -1,0 +1,32 @@
+// The fake machine for tests: a virtual clock, scripted keys and seconds,
+// captured output, and switches for hang-up, a silent terminal and failing saves.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Back to a fresh machine: clock at `start`, no keys, empty capture, files in `dir`.
+void fake_reset(uint32_t start, const std::string &dir);
+// Queue keys; "\r" or "\n" ends a line.
+void fake_type(const std::string &keys);
+// Queue a pause: the clock moves on one second at each idle key test.
+void fake_wait(int seconds);
+// Queue a raw key code (e.g. 8 for Backspace, 200 for a high byte).
+void fake_key(int code);
+// Queue a hang-up: from then on the key functions report the end of input.
+void fake_hangup();
+
+uint32_t fake_now();
+std::string &fake_output();          // everything written since reset
+std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
+
+struct fake_options {
+    bool ansi = true;          // the terminal answers the cursor report
+    bool no_color = false;
+    bool fail_save = false;    // plat_create fails
+    int dos_major = -1, dos_minor = 0;
+};
+fake_options &fake_opts();
+
+// Runs the whole game until it leaves; returns the exit status.
+int fake_run();

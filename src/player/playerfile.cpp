@@ -1,0 +1,99 @@
+// The player file: three lines kept between runs, and character creation.
+#include "player/player.h"
+#include "game/state.h"
+#include "console/console.h"
+#include "world/world.h"
+#include "game/game.h"
+#include <cstring>
+
+// Reads a whole line, keeping at most size-1 characters of it.
+static bool wholeline(rdfile *r, char *buf, size_t size)
+{
+    size_t len = 0;
+    int c;
+    bool any = false;
+    while ((c = rd_getc(r)) != EOF && c != '\n') {
+        any = true;
+        if (len + 1 < size)
+            buf[len++] = (char)c;
+    }
+    buf[len] = '\0';
+    return any || c == '\n';
+}
+
+static void setrun()
+{
+    pl.curloc = 1;
+    pl.hit = pl.maxhit;
+    pl.mana = pl.maxmana;
+    pl.move = pl.maxmove;
+    pl.hitregen = pl.manaregen = pl.moveregen = 2;
+    pl.ac = 100;
+    pl.pos = POS_STANDING;
+}
+
+static void create()
+{
+    char name[256];
+    cls();
+    for (;;) {
+        outs("Ah, I see we have a new player!  What is your name? ");
+        if (plat_readline(name, sizeof name) < 0)
+            game_quit();  // nobody there to name a character
+        if (strlen(name) <= 15)
+            break;
+        outs("Sorry, but your name must be 15 characters or less.\n");
+    }
+    strcpy(pl.name, name);
+    pl.maxhit = 27;
+    pl.maxmana = 90;
+    pl.maxmove = 80;
+    pl.alignment = 0;
+    pl.exp = 0;
+    pl.gold = 20000;
+    pl.sec = 0;
+    pl.level = 1;
+    strcpy(pl.title, levtitle[1]);
+    setrun();
+    saveplayer();
+    outs("\nYour new character is all set!  If you wish to delete yourself,\n");
+    outs("delete the file PLAYER.DAT.  Have fun!\n\n");
+    outs("Press a key to continue...");
+    waitkey();
+    cls();
+}
+
+void loadplayer()
+{
+    rdfile r;
+    if (!rd_open(&r, "player.dat")) {
+        create();
+        return;
+    }
+    // A hand-edited file keeps what fits: 15 characters of name, 69 of title.
+    wholeline(&r, pl.name, 16);
+    wholeline(&r, pl.title, sizeof pl.title);
+    rd_scan(&r, "%d,%d,%d,%d,%lu,%d,%d\n", &pl.maxhit, &pl.maxmana, &pl.maxmove,
+            &pl.alignment, &pl.exp, &pl.gold, &pl.level);
+    rd_close(&r);
+    // A level outside the table would index past it.
+    if (pl.level < 1)
+        pl.level = 1;
+    if (pl.level > MAXLEVEL)
+        pl.level = MAXLEVEL;
+    setrun();
+}
+
+int saveplayer()
+{
+    FILE *f = plat_create("player.dat");
+    if (f) {
+        fprintf(f, "%s\n%s\n", pl.name, pl.title);
+        fprintf(f, "%d,%d,%d,%d,%lu,%d,%d\n", pl.maxhit, pl.maxmana, pl.maxmove, pl.alignment,
+                (unsigned long)pl.exp, pl.gold, pl.level);
+        if (plat_commit(f, "player.dat") == 0)
+            return 0;
+    }
+    outs("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
+    return 1;
+}
