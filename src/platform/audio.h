@@ -21,3 +21,11 @@ void tone_init(tonegen *g, int rate, int amp);
 void tone_set(tonegen *g, int hz);
 // Fills n mono 16-bit samples.
 void tone_fill(tonegen *g, int16_t *out, size_t n);
+// Samples that ms milliseconds take at rate. *rest (start it at 0) carries
+// the fraction to the next call, so many short delays add up exactly.
+size_t tone_len(int rate, int ms, int *rest);
+// Fades s[0..n) in from silence, or out to silence when down, along a linear
+// ramp of len samples of which s[0] is step `at`. Past the ramp a fade-in
+// leaves samples as they are and a fade-out silences them.
+void tone_ramp(int16_t *s, size_t n, size_t at, size_t len, bool down);
+
