@@ -1,0 +1,291 @@
+// The speaker through ALSA's default device (and from there PulseAudio or
+// PipeWire). The game only ever waits for the delays it asks for: the PCM is
+// non-blocking with a short buffer, and samples that find no room are dropped.
+#include "platform/audio.h"
+#include <alsa/asoundlib.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+namespace {
+
+constexpr int WANT_RATE = 48000;
+constexpr unsigned BUFFER_US = 50000;  // a whole combat tick goes in at one write
+constexpr unsigned PERIOD_US = 10000;
+constexpr int AMP = 6000;              // about a fifth of full scale: a beep, not a blast
+constexpr size_t CHUNK = 4096;         // samples generated per write
+constexpr size_t RAMP_MAX = 400;       // 2 ms at up to 200 kHz
+
+snd_pcm_t *pcm;
+bool tried;          // a device was opened or tried: never try again on our own
+int rate = WANT_RATE;
+size_t ramp;         // fade length in samples, 2 ms
+tonegen gen;
+int rest;            // fraction of a sample carried between delays
+size_t since_on;     // samples generated since the tone came on, for the fade-in
+unsigned long played, dropped;
+
+// The last ramp's worth of tone is held back until we know whether the tone
+// goes on (written with the next delay) or stops (faded out and written), so
+// the fade-out lies within the tone's time and back-to-back beeps don't drift.
+int16_t held[RAMP_MAX];
+size_t nheld;
+int16_t buf[RAMP_MAX + CHUNK];
+
+void quiet(const char *, int, const char *, int, const char *, ...) {}
+
+bool set(const char *name)
+{
+    const char *v = getenv(name);
+    return v && *v;
+}
+
+void reset_tone()
+{
+    tone_init(&gen, rate, AMP);
+    rest = 0;
+    since_on = 0;
+    nheld = 0;
+}
+
+bool configure(snd_pcm_t *p)
+{
+    snd_pcm_hw_params_t *hw;
+    snd_pcm_hw_params_alloca(&hw);
+    unsigned r = WANT_RATE, buffer_us = BUFFER_US, period_us = PERIOD_US;
+    int dir = 0;
+    if (snd_pcm_hw_params_any(p, hw) < 0 ||
+        snd_pcm_hw_params_set_access(p, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_format(p, hw, SND_PCM_FORMAT_S16) < 0 ||
+        snd_pcm_hw_params_set_channels(p, hw, 1) < 0 ||
+        snd_pcm_hw_params_set_rate_near(p, hw, &r, &dir) < 0)
+        return false;
+    // Both near-misses are fine; the device keeps what it can do.
+    snd_pcm_hw_params_set_buffer_time_near(p, hw, &buffer_us, &dir);
+    snd_pcm_hw_params_set_period_time_near(p, hw, &period_us, &dir);
+    if (snd_pcm_hw_params(p, hw) < 0)
+        return false;
+    if (r < 1000 || r > 200000)
+        return false;
+
+    // Start on the first sample written: a beep must not wait for a full buffer.
+    snd_pcm_sw_params_t *sw;
+    snd_pcm_sw_params_alloca(&sw);
+    if (snd_pcm_sw_params_current(p, sw) < 0 ||
+        snd_pcm_sw_params_set_start_threshold(p, sw, 1) < 0 ||
+        snd_pcm_sw_params(p, sw) < 0)
+        return false;
+
+    rate = (int)r;
+    ramp = (size_t)rate / 500;
+    if (ramp > RAMP_MAX)
+        ramp = RAMP_MAX;
+    if (ramp < 1)
+        ramp = 1;
+    return true;
+}
+
+bool open_named(const char *name)
+{
+    tried = true;
+    snd_lib_error_set_handler(quiet);
+    snd_pcm_t *p;
+    if (snd_pcm_open(&p, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return false;
+    if (!configure(p)) {
+        snd_pcm_close(p);
+        return false;
+    }
+    pcm = p;
+    return true;
+}
+
+// An underrun after each beep is the normal way the stream falls silent; a
+// suspend is recovered without the library's own recovery, which sleeps.
+bool recover(long err)
+{
+    if (err == -ESTRPIPE && snd_pcm_resume(pcm) == 0)
+        return true;
+    if (err == -EPIPE || err == -ESTRPIPE)
+        return snd_pcm_prepare(pcm) == 0;
+    return false;
+}
+
+long room()
+{
+    snd_pcm_sframes_t a = snd_pcm_avail(pcm);
+    if (a < 0) {
+        if (!recover(a))
+            return -1;
+        a = snd_pcm_avail(pcm);
+    }
+    return a < 0 ? -1 : (long)a;
+}
+
+void put(const int16_t *s, size_t n)
+{
+    if (n == 0)
+        return;
+    snd_pcm_sframes_t w = snd_pcm_writei(pcm, s, n);
+    if (w == -EPIPE || w == -ESTRPIPE) {
+        if (recover(w))
+            w = snd_pcm_writei(pcm, s, n);
+    }
+    if (w < 0)
+        w = 0;
+    played += (unsigned long)w;
+    dropped += (unsigned long)(n - (size_t)w);
+}
+
+timespec now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+timespec later(timespec t, long ns)
+{
+    t.tv_sec += ns / 1000000000L;
+    t.tv_nsec += ns % 1000000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec++;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+bool before(timespec a, timespec b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+void sleep_until(timespec t)
+{
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// Hands n more samples of tone to the device, as fast as it takes them and no
+// later than the deadline; whatever is left then is dropped.
+void feed(size_t n, timespec deadline)
+{
+    while (n > 0) {
+        long r = room();
+        if (r < 0) {
+            dropped += n;
+            return;
+        }
+        size_t k = n < CHUNK ? n : CHUNK;
+        if ((size_t)r < k)
+            k = (size_t)r;
+        if (k == 0) {
+            timespec t = now();
+            if (!before(t, deadline)) {
+                dropped += n;
+                return;
+            }
+            timespec nap = later(t, 1000000L);
+            sleep_until(before(nap, deadline) ? nap : deadline);
+            continue;
+        }
+        memcpy(buf, held, nheld * sizeof held[0]);
+        int16_t *fresh = buf + nheld;
+        tone_fill(&gen, fresh, k);
+        if (since_on < ramp)
+            tone_ramp(fresh, k, since_on, ramp, false);
+        since_on += k;
+        size_t total = nheld + k;
+        size_t keep = total < ramp ? total : ramp;
+        put(buf, total - keep);
+        memcpy(held, buf + total - keep, keep * sizeof held[0]);
+        nheld = keep;
+        n -= k;
+    }
+}
+
+} // namespace
+
+bool audio_remote_session()
+{
+    // Over SSH the default device is the far machine's, which the player
+    // can't hear. A user who sends audio back says where with PULSE_SERVER,
+    // which the PulseAudio and PipeWire clients both follow.
+    return (set("SSH_CONNECTION") || set("SSH_TTY")) && !set("PULSE_SERVER");
+}
+
+// The tone sounds only during delays: the game always follows a tone with a
+// delay and then turns it off, so nothing is played between calls.
+void audio_tone_on(int hz)
+{
+    if (hz <= 0) {
+        audio_tone_off();
+        return;
+    }
+    if (gen.rate == 0 || gen.hz == 0)
+        reset_tone();
+    tone_set(&gen, hz);
+}
+
+void audio_delay(int ms)
+{
+    if (ms <= 0)
+        return;
+    timespec deadline = later(now(), (long)ms * 1000000L);
+    if (gen.hz != 0) {
+        // Opened here rather than at tone on so that the one slow open is
+        // counted within the first delay.
+        if (!pcm && !tried && !audio_remote_session() && open_named("default")) {
+            int hz = gen.hz;  // the device may have chosen another rate
+            reset_tone();
+            tone_set(&gen, hz);
+        }
+        if (pcm)
+            feed(tone_len(rate, ms, &rest), deadline);
+    }
+    sleep_until(deadline);
+}
+
+void audio_tone_off()
+{
+    if (pcm && nheld > 0) {
+        tone_ramp(held, nheld, 0, nheld, true);
+        long r = room();
+        size_t n = r < 0 ? 0 : (size_t)r < nheld ? (size_t)r : nheld;
+        put(held, n);
+        dropped += nheld - n;
+    }
+    nheld = 0;
+    since_on = 0;
+    rest = 0;
+    tone_set(&gen, 0);
+}
+
+void audio_close()
+{
+    if (pcm) {
+        // Drop, never drain: draining waits for the queue to play out.
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+        pcm = nullptr;
+    }
+    nheld = 0;
+    tone_set(&gen, 0);
+}
+
+bool audio_open_device(const char *name)
+{
+    audio_close();
+    bool ok = open_named(name);
+    reset_tone();
+    return ok;
+}
+
+void audio_stat(audiostat *s)
+{
+    s->open = pcm != nullptr;
+    s->rate = pcm ? rate : 0;
+    s->played = played;
+    s->dropped = dropped;
+}
