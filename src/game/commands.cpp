@@ -110,11 +110,11 @@ int dispatch(int *brief, int *nodbl, const char *argv0)
         return TOP;
     }
     if (cmd(r, "level", 5)) {
-        do {
+        // No number, or one outside 1..30: the answer is discarded and asked again.
+        do
             outs("What level would you like to be on: ");
-            if (asknum(&v))
-                pl.level = clamp16(v);
-        } while (pl.level < 1 || pl.level > MAXLEVEL);
+        while (!asknum(&v) || v < 1 || v > MAXLEVEL);
+        pl.level = (int16_t)v;
         pl.exp = levexp[pl.level - 1];
         return TOP;
     }
