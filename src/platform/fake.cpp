@@ -86,6 +86,7 @@ void fake_hangup()
 }
 
 uint32_t fake_now() { return now; }
+void fake_set_now(uint32_t t) { now = t; }
 std::string &fake_output() { return output; }
 std::vector<std::string> &fake_sounds() { return sounds; }
 fake_options &fake_opts() { return opts; }

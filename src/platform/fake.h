@@ -17,6 +17,7 @@ void fake_key(int code);
 void fake_hangup();
 
 uint32_t fake_now();
+void fake_set_now(uint32_t t);   // for driving the clock rules directly
 std::string &fake_output();          // everything written since reset
 std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
 
