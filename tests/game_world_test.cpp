@@ -1,0 +1,212 @@
+// The bundled world, loaded with the game's own readers and checked whole.
+#include "support.h"
+#include "combat/combat.h"
+#include "console/console.h"
+#include "game/state.h"
+#include "world/world.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+class World : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_reset(1000, ORLESK_DATA);
+        state_reset();
+        countrooms();
+        initobj();
+        initnpc();
+        initways();
+    }
+    std::string help(const std::string &topic)
+    {
+        fake_output().clear();
+        snprintf(response, sizeof response, "help %s", topic.c_str());
+        longhelp();
+        return fake_output();
+    }
+};
+
+std::vector<std::string> lines_of(const std::string &name)
+{
+    std::ifstream in(std::string(ORLESK_DATA) + "/" + name);
+    std::vector<std::string> v;
+    std::string l;
+    while (std::getline(in, l))
+        v.push_back(l);
+    return v;
+}
+
+// The text of room r as the game shows it in verbose mode.
+std::string room_text(int r)
+{
+    fake_output().clear();
+    pl.curloc = (int16_t)r;
+    roomdesc(0);
+    return fake_output();
+}
+
+TEST_F(World, Counts)
+{
+    EXPECT_GE(totalrooms, 50);
+    EXPECT_EQ(maxobj, 21);
+    EXPECT_GE(filenpc, 3);
+    EXPECT_GE(maxnpc, 3);
+}
+
+TEST_F(World, ExitsLeadIntoTheWorld)
+{
+    for (int r = 1; r <= totalrooms; r++)
+        for (int k = 1; k <= 6; k++)
+            EXPECT_TRUE(way[r][k] == 0 || way[r][k] == 200 || (way[r][k] >= 1 && way[r][k] <= totalrooms))
+                << "room " << r << " exit " << k;
+}
+
+TEST_F(World, EveryRoomReachableFromTheStart)
+{
+    std::vector<int> todo = {1};
+    std::set<int> seen = {1};
+    while (!todo.empty()) {
+        int r = todo.back();
+        todo.pop_back();
+        for (int k = 1; k <= 6; k++) {
+            int t = way[r][k];
+            if (t != 0 && t != 200 && seen.insert(t).second)
+                todo.push_back(t);
+        }
+    }
+    for (int r = 1; r <= totalrooms; r++)
+        EXPECT_TRUE(seen.count(r)) << "room " << r << " cannot be reached";
+}
+
+TEST_F(World, MapUsesEveryFeature)
+{
+    bool dir[7] = {};
+    bool blocked = false, oneway = false, deadend = false;
+    for (int r = 1; r <= totalrooms; r++) {
+        int open = 0;
+        for (int k = 1; k <= 6; k++) {
+            int t = way[r][k];
+            if (t == 200)
+                blocked = true;
+            if (t == 0 || t == 200)
+                continue;
+            open++;
+            dir[k] = true;
+            bool back = false;
+            for (int j = 1; j <= 6; j++)
+                back |= way[t][j] == r;
+            oneway |= !back;
+        }
+        deadend |= open == 1;
+    }
+    for (int k = 1; k <= 6; k++)
+        EXPECT_TRUE(dir[k]) << "direction " << k;
+    EXPECT_TRUE(blocked);
+    EXPECT_TRUE(oneway);
+    EXPECT_TRUE(deadend);
+}
+
+TEST_F(World, SpecialRooms)
+{
+    std::string donations = room_text(2);
+    std::transform(donations.begin(), donations.end(), donations.begin(), ::tolower);
+    EXPECT_NE(donations.find("donat"), std::string::npos) << donations;
+    EXPECT_GT(room_text(45).size(), 80u);
+    bool someone = false;
+    for (int i = 0; i <= maxnpc; i++)
+        someone |= npc[i].curloc == 45;
+    EXPECT_TRUE(someone);
+}
+
+TEST_F(World, ObjectKinds)
+{
+    int worn[18] = {}, magic1 = 0, magic2 = 0, fixtures = 0;
+    for (int a = 0; a <= maxobj; a++) {
+        const o &x = obj[a];
+        if (x.worn >= 0 && x.worn < 18)
+            worn[x.worn]++;
+        magic1 += x.magic == 1;
+        magic2 += x.magic == 2;
+        bool fixed = strncasecmp(x.syn[4], "null", 4) == 0;
+        fixtures += fixed;
+        EXPECT_FALSE(fixed && (x.worn != 0 || x.magic != 0)) << x.small << " can never be taken";
+        if (x.worn == 16 || x.worn == 17) {
+            EXPECT_EQ(x.ac, 0) << x.small;
+        }
+        if (x.worn == 17) {
+            EXPECT_EQ(x.damroll, 0) << x.small;
+        }
+        EXPECT_NE(x.title[0], '\0') << a;
+        EXPECT_NE(x.small[0], '\0') << a;
+    }
+    EXPECT_EQ(worn[1], 2);
+    EXPECT_EQ(worn[3], 2);
+    EXPECT_EQ(worn[14], 2);
+    for (int w = 5; w <= 13; w++)
+        EXPECT_GE(worn[w], 1) << "slot " << w;
+    EXPECT_GE(worn[16], 2);
+    EXPECT_GE(worn[17], 1);
+    EXPECT_GE(magic1, 1);
+    EXPECT_GE(magic2, 1);
+    EXPECT_GE(fixtures, 1);
+}
+
+TEST_F(World, NpcKinds)
+{
+    bool safe_stationary = false, wanderer = false, stationary = false, copies = false;
+    for (int i = 0; i <= maxnpc; i++) {
+        const n &x = npc[i];
+        bool safe = strncasecmp(x.syn[4], "null", 4) == 0;
+        safe_stationary |= safe && x.mobility == 0;
+        wanderer |= x.mobility != 0;
+        stationary |= x.mobility == 0;
+        for (int j = i + 1; j <= maxnpc; j++)
+            copies |= strcmp(npc[j].title, x.title) == 0;
+        EXPECT_TRUE(x.curloc >= 1 && x.curloc <= totalrooms) << x.small;
+    }
+    EXPECT_TRUE(safe_stationary);
+    EXPECT_TRUE(wanderer);
+    EXPECT_TRUE(stationary);
+    EXPECT_TRUE(copies);
+}
+
+TEST_F(World, EveryHelpTopicHasItsEntry)
+{
+    const char *topics[] = {"!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET", "HOLD",
+                            "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM", "SHELL", "VERBOSE",
+                            "WARP", "WAYS", "WEAR", "WIELD", "QUICK", "KILL", "FLEE", "SCORE",
+                            "SAVE", "QUIT", "SIT", "STAND", "SOUND", "INFO", "EXP", "LEVEL", "HIT",
+                            "HURT", "NORTH", "SOUTH", "EAST", "WEST", "UP", "DOWN", "SOCIAL"};
+    for (const char *t : topics) {
+        std::string out = help(t);
+        EXPECT_EQ(out.find("Help could not be found"), std::string::npos) << t;
+        EXPECT_EQ(strncasecmp(out.c_str(), t, strlen(t)), 0) << t << ":\n" << out;
+    }
+}
+
+TEST_F(World, NoLineTooLongForItsField)
+{
+    for (auto &l : lines_of("room.dat"))
+        EXPECT_LE(l.size(), 78u) << l;
+    for (auto &l : lines_of("help.dat"))
+        EXPECT_LE(l.size(), 78u) << l;
+    // Records of seven and eight lines: the text fields and their limits.
+    auto records = [](const std::string &file, size_t first, size_t size, size_t texts_from) {
+        std::vector<std::string> v = lines_of(file);
+        const size_t limits[] = {78, 38, 28, 28, 28, 28};
+        for (size_t i = first; i + size <= v.size(); i += size)
+            for (size_t k = 0; k < 6; k++)
+                EXPECT_LE(v[i + texts_from + k].size(), limits[k]) << file << ":" << i + texts_from + k + 1;
+    };
+    records("obj.dat", 1, 7, 1);
+    records("npc.dat", 1, 8, 2);
+}
+
+}  // namespace
