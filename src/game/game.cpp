@@ -131,11 +131,6 @@ void striplead()
             striplead();
             [[fallthrough]];
         case DISPATCH:
-            if (response[0] == '\0' && nodbl == 1) {
-                nodbl = 0;
-                at = READ;
-                continue;
-            }
             // A repeated line that is itself "!" would repeat for ever: take it as unknown.
             if (at == DISPATCH && response[0] == '!' && ++repeats > 1) {
                 outs("What!?!\n");
