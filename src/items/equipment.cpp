@@ -130,8 +130,8 @@ int rem()
                 continue;
             inv[f] = (int16_t)a;
             outf("You stop using %s.\n", obj[a].small);
-            // Undo exactly what equipping did: by the slot it went on, which
-            // for worn objects follows from worn (a worn 15 may sit on 16).
+            // Undo exactly what equipping did, decided by worn and not by the
+            // slot: a worn 15 on slot 16 gave ac and bonus, not the weapon's.
             effects(&obj[a], obj[a].worn, -1);
             equipinv[s] = -1;
         }

@@ -10,7 +10,8 @@ bool isnull(const char *syn)
     return cmd(syn, "null", 4);
 }
 
-// The word may not be a beginning of "null": n, nu, nul, null never match.
+// Take's own rule: n, nu, nul and null never pick anything up, though the
+// filler "null" is a synonym like any other for the other commands.
 static bool nullword(const char *word)
 {
     return cmd(word, "null", (int)strlen(word));
@@ -18,8 +19,6 @@ static bool nullword(const char *word)
 
 bool objmatch(int x, const char *word)
 {
-    if (nullword(word))
-        return false;
     for (sc = 1; sc <= 4; sc++)
         if (cmd(word, obj[x].syn[sc], (int)strlen(obj[x].syn[sc])))
             return true;
@@ -86,7 +85,7 @@ int take()
     argword(item, istake ? 4 : 3);
     bool seen = false;
     for (int a = 0; a <= maxobj; a++) {
-        if (obj[a].curloc != pl.curloc || !objmatch(a, item))
+        if (obj[a].curloc != pl.curloc || nullword(item) || !objmatch(a, item))
             continue;
         if (isnull(obj[a].syn[4])) {
             outs("You can't take that!\n");

@@ -2,7 +2,7 @@
 #pragma once
 
 // ---- shared rules ----
-// Does word begin with one of the object's synonyms 1..4 (and is not a beginning of "null")?
+// Does word begin with one of the object's synonyms 1..4? A synonym of length 0 matches every word.
 bool objmatch(int x, const char *word);
 // Does the synonym text mark something that cannot be taken or attacked?
 bool isnull(const char *syn);

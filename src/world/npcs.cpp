@@ -31,10 +31,12 @@ void initnpc()
         b->hit = b->maxhit;
         b->mana = b->maxmana;
         b->move = b->maxmove;
-        rd_field(&r, b->title, 80);
-        rd_field(&r, b->small, 40);
-        for (int k = 1; k <= 4; k++)
-            rd_field(&r, b->syn[k], 30);
+        bool whole = rd_field(&r, b->title, 80) && rd_field(&r, b->small, 40);
+        for (int k = 1; k <= 4 && whole; k++)
+            whole = rd_field(&r, b->syn[k], 30);
+        // A type the file cuts short makes no NPCs, as for objects.
+        if (!whole)
+            break;
         if (count < 0)
             count = 0;
         if (next + count > NPCBUF) {

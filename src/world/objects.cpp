@@ -46,10 +46,16 @@ void initobj()
         x->num = (int16_t)a;
         if (x->curloc == 0)
             x->curloc = objroom();
-        rd_field(&r, x->title, 80);
-        rd_field(&r, x->small, 40);
-        for (int k = 1; k <= 4; k++)
-            rd_field(&r, x->syn[k], 30);
+        bool whole = rd_field(&r, x->title, 80) && rd_field(&r, x->small, 40);
+        for (int k = 1; k <= 4 && whole; k++)
+            whole = rd_field(&r, x->syn[k], 30);
+        // A record the file cuts short is none: its missing synonyms would
+        // be empty, and an empty synonym matches every word.
+        if (!whole) {
+            *x = o{};
+            maxobj = (int16_t)(a - 1);
+            break;
+        }
     }
     rd_close(&r);
 }

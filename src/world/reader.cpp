@@ -67,17 +67,18 @@ char *rd_gets(rdfile *r, char *buf, int limit)
     return i > 0 ? buf : nullptr;
 }
 
-void rd_field(rdfile *r, char *buf, int limit)
+bool rd_field(rdfile *r, char *buf, int limit)
 {
     if (!rd_gets(r, buf, limit)) {
         buf[0] = '\0';
-        return;
+        return false;
     }
     // The old readers drop the last character whatever it is; a line that
     // starts with a NUL has nothing to drop.
     size_t len = strlen(buf);
     if (len > 0)
         buf[len - 1] = '\0';
+    return true;
 }
 
 static bool isws(int c)

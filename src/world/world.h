@@ -18,8 +18,8 @@ void rd_ungetc(rdfile *r, int c);
 // fgets: at most limit-1 characters, stopping after a line end. NULL at the end.
 char *rd_gets(rdfile *r, char *buf, int limit);
 // fgets followed by removing the last character (the line end), never
-// indexing before the buffer. Leaves buf empty at the end of the file.
-void rd_field(rdfile *r, char *buf, int limit);
+// indexing before the buffer. At the end of the file: buf empty, false.
+bool rd_field(rdfile *r, char *buf, int limit);
 // A scanf subset: %d into int16_t (clamped), %lu into uint32_t (clamped),
 // literal characters, and white space that skips any white space.
 // Returns the number of conversions made.
