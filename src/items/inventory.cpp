@@ -10,9 +10,7 @@ bool isnull(const char *syn)
     return cmd(syn, "null", 4);
 }
 
-// Take's own rule: n, nu, nul and null never pick anything up, though the
-// filler "null" is a synonym like any other for the other commands.
-static bool nullword(const char *word)
+bool nullword(const char *word)
 {
     return cmd(word, "null", (int)strlen(word));
 }
@@ -104,6 +102,39 @@ int take()
     return 1;
 }
 
+// Drop and donate part with carried objects alike; only the verb and where
+// the objects land differ.
+static void letgoall(const char *fmt, int16_t where)
+{
+    for (int i = 0; i < INVUSED; i++) {
+        if (inv[i] == -1)
+            continue;
+        int x = inv[i];
+        inv[i] = -1;
+        outf(fmt, obj[x].small);
+        obj[x].curloc = where;
+    }
+    for (int i = 0; i < INVUSED; i++)
+        inv[i] = -1;
+}
+
+static bool letgo(const char *item, const char *fmt, int16_t where)
+{
+    bool done = false;
+    for (int a = 0; a <= maxobj; a++) {
+        if (!objmatch(a, item))
+            continue;
+        int e = ininv(a);
+        if (e >= 0) {
+            inv[e] = -1;
+            outf(fmt, obj[a].small);
+            done = true;
+            obj[a].curloc = where;
+        }
+    }
+    return done;
+}
+
 int drop()
 {
     if (!cmd(response, "drop", 4))
@@ -113,33 +144,12 @@ int drop()
         return 1;
     }
     if (cmd(response, "drop all", 8)) {
-        for (int i = 0; i < INVUSED; i++) {
-            if (inv[i] == -1)
-                continue;
-            int x = inv[i];
-            inv[i] = -1;
-            outf("You drop %s.\n", obj[x].small);
-            obj[x].curloc = pl.curloc;
-        }
-        for (int i = 0; i < INVUSED; i++)
-            inv[i] = -1;
+        letgoall("You drop %s.\n", pl.curloc);
         return 1;
     }
     char item[20];
     argword(item, 4);
-    bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item))
-            continue;
-        int e = ininv(a);
-        if (e >= 0) {
-            inv[e] = -1;
-            outf("You drop %s.\n", obj[a].small);
-            done = true;
-            obj[a].curloc = pl.curloc;
-        }
-    }
-    if (!done) {
+    if (!letgo(item, "You drop %s.\n", pl.curloc)) {
         outs("You don't have that!\n");
         return 1;
     }
@@ -156,34 +166,13 @@ int donate()
         return 1;
     }
     if (cmd(response, "donate all", 11)) {
-        for (int i = 0; i < INVUSED; i++) {
-            if (inv[i] == -1)
-                continue;
-            int x = inv[i];
-            inv[i] = -1;
-            outf("You donate %s.\n", obj[x].small);
-            obj[x].curloc = 2;
-        }
-        for (int i = 0; i < INVUSED; i++)
-            inv[i] = -1;
+        letgoall("You donate %s.\n", 2);
         return 1;
     }
     char item[20];
     argword(item, 6);
-    bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item))
-            continue;
-        int e = ininv(a);
-        if (e >= 0) {
-            inv[e] = -1;
-            outf("You donate %s.\n", obj[a].small);
-            done = true;
-            obj[a].curloc = 2;
-        }
-    }
     // Drop answers a word that matches nothing carried; so does donate.
-    if (!done)
+    if (!letgo(item, "You donate %s.\n", 2))
         outs("You don't have that!\n");
     packinv();
     return 1;

@@ -4,6 +4,9 @@
 // ---- shared rules ----
 // Does word begin with one of the object's synonyms 1..4? A synonym of length 0 matches every word.
 bool objmatch(int x, const char *word);
+// Take's and kill's own rule: n, nu, nul and null never name anything, though
+// the filler "null" is a synonym like any other for the other commands.
+bool nullword(const char *word);
 // Does the synonym text mark something that cannot be taken or attacked?
 bool isnull(const char *syn);
 // Copies the argument after a verb of length verblen (skipping one character) into item[20].
