@@ -272,3 +272,29 @@ TEST(Heartbeat, LongStallRunsEveryBeatWithoutClickingForMinutes)
     EXPECT_EQ(after_batch, 10);  // the clicks of one second are capped
     EXPECT_EQ(next, 11);         // and the next beat clicks as ever
 }
+
+TEST(Clock, BeatsFallDueEveryFourSecondsAndCatchUpInOneBatch)
+{
+    struct tcase {
+        const char *name;
+        int idle, away;         // seconds at the keyboard, then inside a numeric question
+        std::vector<int> beats;  // heartbeats run by the end of each second from there on
+    } cases[] = {
+        {"at the keyboard", 0, 0, {0, 0, 0, 0, 1, 1, 1, 1, 2}},
+        {"13 away from the start: four at 16", 0, 13, {0, 0, 0, 4, 4}},
+        {"9 first after a batch at 4: two at 12", 4, 5, {1, 1, 1, 3}},
+        {"20 first after 4: four in one batch", 4, 16, {5, 5}},
+    };
+    for (auto &c : cases) {
+        session s(tiny_world());
+        std::vector<int> seen;
+        s.wait(c.idle);
+        if (c.away)
+            s.line("exp").wait(c.away).line("1");
+        s.then([&] { seen.push_back(heartcount); });
+        for (size_t i = 1; i < c.beats.size(); i++)
+            s.wait(1).then([&] { seen.push_back(heartcount); });
+        s.line("quit").run();
+        EXPECT_EQ(seen, c.beats) << c.name;
+    }
+}
