@@ -77,3 +77,52 @@ std::string after(const std::string &text, const std::string &marker)
     size_t p = text.find(marker);
     return p == std::string::npos ? std::string() : text.substr(p + marker.size());
 }
+
+std::string reply(const std::string &text, const std::string &line)
+{
+    std::string echo = line + "\r\n";
+    size_t p = text.find(echo);
+    if (p == std::string::npos)
+        return "<no echo of " + line + ">";
+    p += echo.size();
+    size_t e = text.find("\n<", p);
+    return text.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+int count(const std::string &text, const std::string &what)
+{
+    int c = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size()))
+        c++;
+    return c;
+}
+
+std::string npc_type(int count, int room, int mobility, const std::string &syns)
+{
+    std::istringstream in(syns);
+    std::string syn[4];
+    for (auto &w : syn)
+        in >> w;
+    std::string r = std::to_string(count) + "\n" + std::to_string(room) + "," +
+                    std::to_string(mobility) + ",10,10,10,100,0,50,5,1,0,1,4,0\n";
+    r += "A " + syn[0] + " is here.\n" + syn[0] + "\n";
+    for (auto &w : syn)
+        r += w + "\n";
+    return r;
+}
+
+std::string npc_file(const std::vector<std::string> &types)
+{
+    std::string r = "TYPES OF NPC'S: " + std::to_string(types.size()) + "\n";
+    for (auto &t : types)
+        r += t;
+    return r;
+}
+
+std::string room_file(int n)
+{
+    std::string r = "~\n";
+    for (int i = 1; i <= n; i++)
+        r += "Room " + std::to_string(i) + ".\nNothing much here.\n~\n";
+    return r + "_\n";
+}

@@ -1,8 +1,10 @@
 // Test support: small worlds in temporary folders and whole sessions on the fake machine.
 #pragma once
 #include "platform/fake.h"
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using files = std::map<std::string, std::string>;
 
@@ -24,10 +26,25 @@ struct session {
     session &line(const std::string &l) { fake_type(l + "\r"); return *this; }
     session &wait(int s) { fake_wait(s); return *this; }
     session &key(int k) { fake_key(k); return *this; }
+    // Runs f when the game next tests for a key at this point of the script.
+    session &then(std::function<void()> f) { fake_call(f); return *this; }
     // Runs to the end of the script; returns the plain output.
     std::string run();
     std::string raw() const { return fake_output(); }
 };
 
+// One type record of npc.dat: count copies in room (0: random), mobility 0 stays.
+// syns holds synonyms 1 to 4; the title is "A <syn 1> is here."
+std::string npc_type(int count, int room, int mobility, const std::string &syns);
+// npc.dat with the given type records.
+std::string npc_file(const std::vector<std::string> &types);
+// room.dat with rooms "Room 1." to "Room n.", each with a second line.
+std::string room_file(int n);
+
 // The output that follows the first occurrence of marker.
 std::string after(const std::string &text, const std::string &marker);
+// What the game answered to a typed line: from after the line's echo up to
+// the blank line before the next prompt.
+std::string reply(const std::string &text, const std::string &line);
+// How often what occurs in text.
+int count(const std::string &text, const std::string &what);

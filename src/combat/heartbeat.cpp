@@ -63,26 +63,49 @@ static void wander(int i)
     }
 }
 
+// Summed in int so a maximum near the top of int16_t cannot wrap the value negative.
 static void regen(int16_t *v, int16_t max, int16_t by)
 {
     if (*v < max) {
-        *v = (int16_t)(*v + by);
-        if (*v > max)
-            *v = max;
+        int sum = *v + by;
+        *v = (int16_t)(sum > max ? max : sum);
     }
+}
+
+// A batch after hours away runs thousands of heartbeats in one go; clicking
+// for each would hold the game for minutes. At most MAXCLICKS clicks sound
+// within one calendar second, which every ordinary batch stays under.
+constexpr int MAXCLICKS = 10;
+static uint32_t clicksec;
+static int clicks;
+
+static void click()
+{
+    uint32_t now = plat_time();
+    if (now != clicksec) {
+        clicksec = now;
+        clicks = 0;
+    }
+    if (clicks >= MAXCLICKS)
+        return;
+    clicks++;
+    plat_sound(80);
+    plat_delay(10);
+    plat_nosound();
 }
 
 void heartbeat()
 {
-    if (heartcount == 0)
+    if (heartcount == 0) {
         game_srand(plat_time() & 0xffff);
+        // A new game starts with a fresh click budget.
+        clicksec = 0;
+        clicks = 0;
+    }
     heartcount++;
 
-    if (soundfx != 0) {
-        plat_sound(80);
-        plat_delay(10);
-        plat_nosound();
-    }
+    if (soundfx != 0)
+        click();
 
     for (int i = 0; i <= maxnpc; i++)
         if (npc[i].curloc == 0 || npc[i].curloc == 200)

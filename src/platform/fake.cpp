@@ -16,7 +16,9 @@ struct event {
     int key;       // >= 0 a key, KEY_END for hang-up
     int wait;      // seconds to pass first
 };
+constexpr int EV_PAUSE = -100, EV_CALL = -101;
 std::deque<event> script;
+std::deque<std::function<void()>> calls;  // the steps of the EV_CALL events, in order
 std::string output;
 std::vector<std::string> sounds;
 std::string datadir;
@@ -41,8 +43,15 @@ bool keynext()
         event &e = script.front();
         if (e.wait > 0)
             return false;
-        if (e.key == -100) {
+        if (e.key == EV_PAUSE) {
             script.pop_front();
+            continue;
+        }
+        if (e.key == EV_CALL) {
+            script.pop_front();
+            std::function<void()> f = calls.front();
+            calls.pop_front();
+            f();
             continue;
         }
         return true;
@@ -54,6 +63,7 @@ bool keynext()
 void fake_reset(uint32_t start, const std::string &dir)
 {
     script.clear();
+    calls.clear();
     output.clear();
     sounds.clear();
     datadir = dir;
@@ -77,7 +87,13 @@ void fake_key(int code)
 
 void fake_wait(int seconds)
 {
-    script.push_back({-100, seconds});
+    script.push_back({EV_PAUSE, seconds});
+}
+
+void fake_call(std::function<void()> f)
+{
+    calls.push_back(f);
+    script.push_back({EV_CALL, 0});
 }
 
 void fake_hangup()
@@ -250,14 +266,18 @@ void plat_sysfacts(sysfacts *f)
     memset(f, 0, sizeof *f);
     f->dos_major = opts.dos_major;
     f->dos_minor = opts.dos_minor;
-    strcpy(f->osname, "Fake");
-    strcpy(f->osrelease, "1.0");
-    f->drive = opts.dos_major >= 0 ? 'C' : 0;
-    strcpy(f->place, "/");
-    f->hour = 12;
-    f->wday = 0;
-    f->month = 1;
-    f->mday = 1;
+    snprintf(f->osname, sizeof f->osname, "%s", opts.osname.c_str());
+    snprintf(f->osrelease, sizeof f->osrelease, "%s", opts.osrelease.c_str());
+    f->drive = opts.dos_major >= 0 ? (char)('A' + opts.dos_drive) : 0;
+    snprintf(f->place, sizeof f->place, "%s", opts.place.c_str());
+    f->mouse = opts.mouse;
+    f->hour = opts.hour;
+    f->min = opts.min;
+    f->sec = opts.sec;
+    f->hund = opts.hund;
+    f->wday = opts.wday;
+    f->month = opts.month;
+    f->mday = opts.mday;
 }
 
 void plat_exit(int s)

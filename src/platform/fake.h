@@ -2,6 +2,7 @@
 // captured output, and switches for hang-up, a silent terminal and failing saves.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ void fake_wait(int seconds);
 void fake_key(int code);
 // Queue a hang-up: from then on the key functions report the end of input.
 void fake_hangup();
+// Queue a step that runs when the game next tests for a key at this point of
+// the script (to set up or look at the game state mid-session).
+void fake_call(std::function<void()> f);
 
 uint32_t fake_now();
 void fake_set_now(uint32_t t);   // for driving the clock rules directly
@@ -26,6 +30,12 @@ struct fake_options {
     bool no_color = false;
     bool fail_save = false;    // plat_create fails
     int dos_major = -1, dos_minor = 0;
+    // The rest of the facts plat_sysfacts reports.
+    int dos_drive = 2;         // 0 for A; used when dos_major >= 0
+    bool mouse = false;
+    std::string osname = "Fake", osrelease = "1.0", place = "/";
+    int hour = 12, min = 0, sec = 0, hund = 0;
+    int wday = 0, month = 1, mday = 1;
 };
 fake_options &fake_opts();
 

@@ -1,9 +1,10 @@
 // Help: the short screen, and entries looked up in help.dat by topic.
 #include "world/world.h"
 #include "game/state.h"
-#include "console/console.h"
-#include <cstring>
 #include "game/game.h"
+#include "console/console.h"
+#include <cstdio>
+#include <cstring>
 
 void help()
 {
@@ -24,10 +25,8 @@ void longhelp()
     }
     // The topic buffer holds 24 characters; a longer topic is cut to fit.
     char item[25] = "";
-    if (strlen(response) > 5) {
-        strncpy(item, response + 5, sizeof item - 1);
-        item[sizeof item - 1] = '\0';
-    }
+    if (strlen(response) > 5)
+        snprintf(item, sizeof item, "%.24s", response + 5);
     size_t n = strlen(item);
     char show[81];
     bool found = false;
