@@ -19,7 +19,9 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
         int c = rd_getc(r);
         rd_ungetc(r, c);
         char what[24];
-        if (c == EOF && k == 1 && room == totalrooms)
+        if (c == EOF && k == 1 && room == 1)
+            rd_report(r, r->line, REPORT_ERROR, "the file holds no rows: no room gets exits");
+        else if (c == EOF && k == 1 && room == totalrooms)
             rd_report(r, r->line, REPORT_ERROR,
                       "the file ends after the row of room %d: room %d gets no exits", room - 1,
                       room);
