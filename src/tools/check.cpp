@@ -10,11 +10,6 @@
 namespace {
 worldview *view;
 
-void collect(const char *file, int line, int severity, const char *msg)
-{
-    view->diags.push_back({file, line, severity, msg});
-}
-
 void mark(const char *file, int line, int index, const char *text)
 {
     if (index < 1 || index > MAXROOMS + 1)
@@ -30,6 +25,12 @@ void mark(const char *file, int line, int index, const char *text)
 void add(const char *file, int line, int severity, const std::string &msg)
 {
     view->diags.push_back({file, line, severity, msg});
+}
+
+// The hook the loaders report through.
+void collect(const char *file, int line, int severity, const char *msg)
+{
+    add(file, line, severity, msg);
 }
 
 bool file_has_errors(const char *file)
@@ -67,7 +68,8 @@ void checkhelp()
             missing += missing.empty() ? t : std::string(", ") + t;
     }
     if (!missing.empty())
-        add("help.dat", 0, REPORT_WARNING, "no entry for these topics of the short help screen: " + missing);
+        add("help.dat", 0, REPORT_WARNING,
+            "no entry for these topics of the short help screen: " + missing);
     world_report = collect;
 }
 
@@ -101,6 +103,16 @@ bool leadsto(const worldview &w, int from, int to)
         if (w.exits[from][k] == to)
             return true;
     return false;
+}
+
+// Does the separator note mark the room's exits as one-way on purpose?
+bool oneway_note(const std::string &note)
+{
+    std::string low = note;
+    for (char &c : low)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return low.find("one-way") != std::string::npos;
 }
 
 void waysback()
@@ -147,15 +159,6 @@ int fileorder(const std::string &f)
     return 5;
 }
 }  // namespace
-
-bool oneway_note(const std::string &note)
-{
-    std::string low = note;
-    for (char &c : low)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return low.find("one-way") != std::string::npos;
-}
 
 worldview check_world(const std::string &dir)
 {
@@ -209,11 +212,6 @@ worldview check_world(const std::string &dir)
         int fa = fileorder(a.file), fb = fileorder(b.file);
         return fa != fb ? fa < fb : a.line < b.line;
     });
-    // A lookup that passes the same line twice reports it twice.
-    auto same = [](const diagnostic &a, const diagnostic &b) {
-        return a.file == b.file && a.line == b.line && a.severity == b.severity && a.msg == b.msg;
-    };
-    w.diags.erase(std::unique(w.diags.begin(), w.diags.end(), same), w.diags.end());
     view = nullptr;
     return w;
 }

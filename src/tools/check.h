@@ -36,6 +36,3 @@ bool has_errors(const worldview &w);
 
 // The rooms and exits as a Graphviz DOT graph.
 void write_map(const worldview &w, std::ostream &out);
-
-// Does the separator note mark the room's exits as one-way on purpose?
-bool oneway_note(const std::string &note);

@@ -50,7 +50,8 @@ void rd_report(rdfile *r, int line, int severity, const char *fmt, ...)
 // without reading it (the checker only).
 enum { RD_END_CLEAN, RD_END_TEXT, RD_END_EMPTY, RD_END_BLANKS, RD_END_EOF };
 int rd_peekend(rdfile *r);
-// The character c quoted for a message ("x", "\x01" or "the end of the file").
+// The character c named for a message: "x" in quotes, "the line end",
+// "byte 0x01" or "the end of the file".
 const char *rd_charname(int c, char *buf, int size);
 
 // ---- rooms ----
