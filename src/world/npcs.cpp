@@ -6,6 +6,58 @@
 #include "combat/combat.h"
 #include <cstring>
 
+// ---- what the checker is told ----
+static const char *const npcnums[14] = {"curloc", "mobility", "maxhit", "maxmana", "maxmove",
+                                        "ac", "alignment", "exp", "gold", "level", "pos",
+                                        "hitroll", "damroll", "bonus"};
+
+// The numbers line of type t was read with `made` numbers, from line `at`.
+static void npcnumbers(rdfile *r, int t, int made, int at)
+{
+    if (made < 14) {
+        rd_report(r, r->line, REPORT_ERROR,
+                  "the numbers line of NPC type %d ends after %d of its 14 numbers (%s is missing)",
+                  t + 1, made, npcnums[made]);
+        r->shifted = true;
+        return;
+    }
+    int end = rd_peekend(r);
+    if (end == RD_END_TEXT) {
+        rd_report(r, at, REPORT_ERROR,
+                  "the numbers line of NPC type %d goes on after its 14 numbers: the rest is "
+                  "taken as its title",
+                  t + 1);
+        r->shifted = true;
+    } else if (end == RD_END_EMPTY) {
+        rd_report(r, at + 1, REPORT_WARNING,
+                  "the title line of NPC type %d is empty or blank: the game swallows it and "
+                  "takes the next line as the title",
+                  t + 1);
+        r->shifted = true;
+    } else if (end == RD_END_BLANKS) {
+        rd_report(r, at + 1, REPORT_WARNING,
+                  "the title line of NPC type %d begins with blanks: the game swallows them",
+                  t + 1);
+    }
+    int room = npc[NPCBUF].curloc;
+    // The heartbeat complains about NPCs in room 0 or 200 even in a world of 200 rooms.
+    if (room != 0 && (room < 1 || room > totalrooms || room == BLOCKED))
+        rd_report(r, at, REPORT_ERROR,
+                  "NPC type %d is placed in room %d, which %s (rooms are 1 to %d; 0 asks for "
+                  "random ones)",
+                  t + 1, room, room == BLOCKED ? "no NPC may be in" : "does not exist",
+                  totalrooms);
+}
+
+static void npctexts(rdfile *r, int t, const int synline[5])
+{
+    const n *b = &npc[NPCBUF];
+    for (int k = 1; k <= 4; k++)
+        if (b->syn[k][0] == '\0')
+            rd_report(r, synline[k], REPORT_WARNING,
+                      "synonym %d of NPC type %d is empty, so every word names it", k, t + 1);
+}
+
 void initnpc()
 {
     rdfile r;
@@ -13,33 +65,71 @@ void initnpc()
         outs("\n\aError, cannot open NPC.DAT object data file.\n\n");
         game_fatal(true);
     }
-    rd_scan(&r, "TYPES OF NPC'S: %d\n", &filenpc);
+    if (rd_scan(&r, "TYPES OF NPC'S: %d\n", &filenpc) < 1) {
+        rd_report(&r, 1, REPORT_ERROR,
+                  "the first line must be the header TYPES OF NPC'S: N, where N is the "
+                  "number of NPC types");
+        r.shifted = true;
+    }
     int next = 0;
     n *b = &npc[NPCBUF];
-    for (int t = 0; t < filenpc; t++) {
+    int t = 0;
+    for (; t < filenpc; t++) {
         int16_t count = 0;
+        // White space the count's "%d" would skip anyway, passed first to know its line.
+        int w = rd_getc(&r);
+        while (w == ' ' || w == '\t' || w == '\n' || w == '\v' || w == '\f')
+            w = rd_getc(&r);
+        rd_ungetc(&r, w);
+        int countline = r.line;
         if (rd_scan(&r, "%d\n", &count) < 1) {
             int c = rd_getc(&r);
             if (c == EOF)
                 break;  // the file ends before its header says
             rd_ungetc(&r, c);
+            char what[24];
+            rd_report(&r, r.line, REPORT_ERROR,
+                      "%s where the count of NPC type %d should be", rd_charname(c, what, sizeof what),
+                      t + 1);
+            r.shifted = true;
         }
-        rd_scan(&r, "%d,%d,%d,%d,%d,%d,%d,%lu,%d,%d,%d,%d,%d,%d\n", &b->curloc,
-                &b->mobility, &b->maxhit, &b->maxmana, &b->maxmove, &b->ac,
-                &b->alignment, &b->exp, &b->gold, &b->level, &b->pos, &b->hitroll,
-                &b->damroll, &b->bonus);
+        int at = r.line;
+        int made = rd_scan(&r, "%d,%d,%d,%d,%d,%d,%d,%lu,%d,%d,%d,%d,%d,%d", &b->curloc,
+                           &b->mobility, &b->maxhit, &b->maxmana, &b->maxmove, &b->ac,
+                           &b->alignment, &b->exp, &b->gold, &b->level, &b->pos, &b->hitroll,
+                           &b->damroll, &b->bonus);
+        if (world_report)
+            npcnumbers(&r, t, made, at);
+        // The "\n" that closes the numbers swallows all white space after them.
+        if (made == 14)
+            rd_scan(&r, "\n");
         b->hit = b->maxhit;
         b->mana = b->maxmana;
         b->move = b->maxmove;
-        bool whole = rd_field(&r, b->title, 80) && rd_field(&r, b->small, 40);
-        for (int k = 1; k <= 4 && whole; k++)
-            whole = rd_field(&r, b->syn[k], 30);
+        int synline[5] = {0, 0, 0, 0, 0};
+        static const char *const syns[6] = {"", "first synonym", "second synonym",
+                                            "third synonym", "fourth synonym",
+                                            "next NPC type's count line"};
+        bool whole = rd_field(&r, b->title, 80, "title", "short name") &&
+                     rd_field(&r, b->small, 40, "short name", "first synonym");
+        for (int k = 1; k <= 4 && whole; k++) {
+            synline[k] = r.line;
+            whole = rd_field(&r, b->syn[k], 30, syns[k], k < 4 || t + 1 < filenpc ? syns[k + 1] : nullptr);
+        }
         // A type the file cuts short makes no NPCs, as for objects.
         if (!whole)
             break;
-        if (count < 0)
+        if (world_report)
+            npctexts(&r, t, synline);
+        if (count < 0) {
+            rd_report(&r, countline, REPORT_WARNING,
+                      "NPC type %d has the count %d: it makes no NPC", t + 1, count);
             count = 0;
+        }
         if (next + count > NPCBUF) {
+            rd_report(&r, countline, REPORT_ERROR,
+                      "NPC type %d brings the NPCs to %d; at most %d fit", t + 1, next + count,
+                      NPCBUF);
             rd_close(&r);
             outf("\n\aError, NPC.DAT makes more than %d NPCs.\n\n", NPCBUF);
             game_fatal(true);
@@ -54,6 +144,18 @@ void initnpc()
         }
     }
     maxnpc = (int16_t)(next - 1);
+    if (world_report) {
+        int c = rd_getc(&r);
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
+            c = rd_getc(&r);
+        if (t < filenpc)
+            rd_report(&r, 1, REPORT_ERROR,
+                      "the header announces %d NPC types, but the file holds %d", filenpc, t);
+        else if (c != EOF)
+            rd_report(&r, 1, REPORT_ERROR,
+                      "the header announces %d NPC types, but more follow from line %d", filenpc,
+                      r.line);
+    }
     rd_close(&r);
 }
 

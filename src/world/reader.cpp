@@ -7,13 +7,77 @@
 #include <cstring>
 
 void (*world_report)(const char *file, int line, int severity, const char *msg);
+void (*world_mark)(const char *file, int line, int index, const char *text);
 
 bool rd_open(rdfile *r, const char *name)
 {
     r->f = plat_fopen(name, "rb");
+    r->name = name;
     r->line = 1;
     r->pushback = -1;
+    r->shifted = false;
+    if (!r->f)
+        rd_report(r, 0, REPORT_ERROR, "cannot open the file (missing or unreadable)");
     return r->f != nullptr;
+}
+
+void rd_report(rdfile *r, int line, int severity, const char *fmt, ...)
+{
+    if (!world_report || r->shifted)
+        return;
+    char msg[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    world_report(r->name, line, severity, msg);
+}
+
+const char *rd_charname(int c, char *buf, int size)
+{
+    if (c == EOF)
+        snprintf(buf, (size_t)size, "the end of the file");
+    else if (c == '\n')
+        snprintf(buf, (size_t)size, "the line end");
+    else if (c >= 0x20 && c < 0x7f)
+        snprintf(buf, (size_t)size, "\"%c\"", c);
+    else
+        snprintf(buf, (size_t)size, "byte 0x%02x", c & 0xff);
+    return buf;
+}
+
+int rd_peekend(rdfile *r)
+{
+    // Read ahead, then put the file back exactly where it was.
+    long at = ftell(r->f);
+    int line = r->line, pushback = r->pushback;
+    int c = rd_getc(r);
+    while (c == ' ' || c == '\t')
+        c = rd_getc(r);
+    int what = RD_END_CLEAN;
+    if (c == EOF) {
+        what = RD_END_EOF;
+    } else if (c != '\n') {
+        what = RD_END_TEXT;
+    } else {
+        // The line after: the directive goes on through blanks and line ends.
+        int blanks = 0;
+        c = rd_getc(r);
+        while (c == ' ' || c == '\t') {
+            blanks++;
+            c = rd_getc(r);
+        }
+        if (c == '\n')
+            what = RD_END_EMPTY;
+        else if (c == EOF)
+            what = RD_END_EOF;
+        else if (blanks > 0)
+            what = RD_END_BLANKS;
+    }
+    fseek(r->f, at, SEEK_SET);
+    r->line = line;
+    r->pushback = pushback;
+    return what;
 }
 
 void rd_close(rdfile *r)
@@ -67,15 +131,37 @@ char *rd_gets(rdfile *r, char *buf, int limit)
     return i > 0 ? buf : nullptr;
 }
 
-bool rd_field(rdfile *r, char *buf, int limit)
+bool rd_field(rdfile *r, char *buf, int limit, const char *field, const char *next)
 {
+    int at = r->line;
     if (!rd_gets(r, buf, limit)) {
         buf[0] = '\0';
+        if (field) {
+            rd_report(r, at, REPORT_ERROR, "the file ends before the %s", field);
+            r->shifted = true;
+        }
         return false;
     }
     // The old readers drop the last character whatever it is; a line that
     // starts with a NUL has nothing to drop.
     size_t len = strlen(buf);
+    if (field && len > 0 && buf[len - 1] != '\n') {
+        if ((int)len < limit - 1) {
+            rd_report(r, at, REPORT_ERROR,
+                      "the %s line has no line end: its last character is lost", field);
+        } else {
+            if (next)
+                rd_report(r, at, REPORT_ERROR,
+                          "line longer than the %d characters of the %s: the rest shifts into the %s",
+                          limit - 2, field, next);
+            else
+                rd_report(r, at, REPORT_ERROR,
+                          "line longer than the %d characters of the %s: it loses its last "
+                          "character and the rest is never read",
+                          limit - 2, field);
+            r->shifted = true;
+        }
+    }
     if (len > 0)
         buf[len - 1] = '\0';
     return true;

@@ -3,6 +3,68 @@
 #include "game/state.h"
 #include "game/game.h"
 #include "console/console.h"
+#include <cstring>
+
+// What the checker is told while the rooms are counted. The game sees every
+// piece of a long line as a line of its own; for the checks a text line
+// stays one line, but the rest of a separator line becomes room text.
+struct roomscan {
+    bool cont = false;     // this piece continues a line longer than one read
+    bool contsep = false;  // ... and that line is a separator
+    int begin = 0;         // line of the current room's separator
+    int lines = 0;         // text lines of the current room so far
+    int first = 0;         // line of its first text line
+    bool inked = false;    // some line of it is not blank
+    int over = 0;          // line of the separator that begins room 201
+    bool cutend = false;   // the end marker came from the rest of a long line
+};
+
+static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
+{
+    size_t len = strlen(show);
+    bool whole = len > 0 && show[len - 1] == '\n';
+    bool piece = s->cont && !s->contsep;  // more of a text line already seen
+    if (s->cont && (show[0] == '~' || show[0] == '_')) {
+        rd_report(r, at, REPORT_ERROR,
+                  "line longer than 78 characters: its piece from character 80 begins with "
+                  "\"%c\" and is taken as %s",
+                  show[0], show[0] == '~' ? "a room separator" : "the end marker");
+        s->cutend = show[0] == '_';
+    } else if (s->cont && s->contsep)
+        rd_report(r, at, REPORT_ERROR,
+                  "separator line longer than 78 characters: its rest is shown as a line of room %d",
+                  room);
+    if (show[0] == '~') {
+        if (room >= 1 && s->lines == 0)
+            rd_report(r, s->begin, REPORT_WARNING, "room %d has no text", room);
+        char text[81];
+        strcpy(text, show + 1);
+        text[strcspn(text, "\n")] = '\0';
+        if (world_mark)
+            world_mark(r->name, at, room + 1, text);
+        s->begin = at;
+        s->lines = 0;
+        s->inked = false;
+        if (room + 1 == MAXROOMS + 1)
+            s->over = at;
+    } else if (show[0] != '_' && room >= 1 && !piece) {
+        if (s->lines == 0) {
+            s->first = at;
+            if (show[0] == '\n')
+                rd_report(r, at, REPORT_WARNING,
+                          "the first line of room %d, its brief form, is empty", room);
+            else if (!whole)
+                rd_report(r, at, REPORT_WARNING,
+                          "the first line of room %d is longer than 78 characters: brief mode "
+                          "shows only its first 79, without a line end",
+                          room);
+        }
+        s->lines++;
+        s->inked |= strspn(show, " \t\n") < len;
+    }
+    s->contsep = s->cont ? s->contsep : show[0] == '~';
+    s->cont = !whole;
+}
 
 void countrooms()
 {
@@ -13,14 +75,39 @@ void countrooms()
     }
     char show[81];
     int counter = 0;
+    bool ended = false;
+    roomscan s;
+    int at = r.line;
     // Stops at the end marker, or at the end of a file that has none.
     while (rd_gets(&r, show, 80)) {
+        if (world_report)
+            roomnote(&r, &s, at, show, counter);
+        at = r.line;
         if (show[0] == '~')
             counter++;
-        if (show[0] == '_')
+        if (show[0] == '_') {
+            ended = true;
             break;
+        }
     }
     rd_close(&r);
+    if (world_report) {
+        // Blank lines before the end marker are harmless.
+        if (counter >= 1 && s.inked && !s.cutend)
+            rd_report(&r, s.first, REPORT_ERROR,
+                      "text after the last separator is no room: close the last room with "
+                      "a \"~\" line");
+        if (!ended)
+            rd_report(&r, at, REPORT_WARNING,
+                      "no end marker: the rooms end at the end of the file");
+        if (counter - 1 > MAXROOMS)
+            rd_report(&r, s.over, REPORT_ERROR,
+                      "room %d begins here: the file holds %d rooms, at most %d fit",
+                      MAXROOMS + 1, counter - 1, MAXROOMS);
+        if (counter - 1 < 1)
+            rd_report(&r, 1, REPORT_ERROR,
+                      "no rooms: each room is the text between two lines that begin with \"~\"");
+    }
     if (counter - 1 > MAXROOMS) {
         outf("\n\aError, ROOM.DAT holds %d rooms; at most %d fit.\n\n", counter - 1, MAXROOMS);
         game_fatal(false);

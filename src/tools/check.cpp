@@ -1,0 +1,289 @@
+// The world checker: runs the game's loaders on the checker's machine with
+// the report hooks set, then checks what they loaded.
+#include "tools/check.h"
+#include "tools/check_platform.h"
+#include "world/world.h"
+#include "game/state.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+worldview *view;
+
+void mark(const char *file, int line, int index, const char *text)
+{
+    if (index < 1 || index > MAXROOMS + 1)
+        return;
+    if (strcmp(file, "room.dat") == 0) {
+        view->sepline[index] = line;
+        view->note[index] = text ? text : "";
+    } else if (strcmp(file, "ways.dat") == 0) {
+        view->rowline[index] = line;
+    }
+}
+
+void add(const char *file, int line, int severity, const std::string &msg)
+{
+    view->diags.push_back({file, line, severity, msg});
+}
+
+// The hook the loaders report through.
+void collect(const char *file, int line, int severity, const char *msg)
+{
+    add(file, line, severity, msg);
+}
+
+bool file_has_errors(const char *file)
+{
+    for (const diagnostic &d : view->diags)
+        if (d.file == file && d.severity == REPORT_ERROR)
+            return true;
+    return false;
+}
+
+const char *const dirname[7] = {"", "north", "south", "west", "east", "up", "down"};
+
+// The topics the short help screen names, and the one its text invites.
+const char *const topics[] = {"!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET",
+                              "HOLD", "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM",
+                              "SHELL", "VERBOSE", "WARP", "WAYS", "WEAR", "WIELD", "QUICK"};
+
+void checkhelp()
+{
+    std::string &out = checkplat_output();
+    // A topic no line can begin with (a line holds one line end, at its end):
+    // the whole file is read and its faults reported.
+    strcpy(response, "help \n\n");
+    out.clear();
+    longhelp();
+    if (out.find("cannot open HELP.DAT") != std::string::npos)
+        return;
+    world_report = nullptr;  // the lookups below would only repeat them
+    std::string missing;
+    for (const char *t : topics) {
+        snprintf(response, sizeof response, "help %s", t);
+        out.clear();
+        longhelp();
+        if (out.find("Help could not be found for that topic.") != std::string::npos)
+            missing += missing.empty() ? t : std::string(", ") + t;
+    }
+    if (!missing.empty())
+        add("help.dat", 0, REPORT_WARNING,
+            "no entry for these topics of the short help screen: " + missing);
+    world_report = collect;
+}
+
+void reachability()
+{
+    worldview &w = *view;
+    std::vector<int> todo = {1};
+    w.reached[1] = true;
+    while (!todo.empty()) {
+        int r = todo.back();
+        todo.pop_back();
+        for (int k = 1; k <= 6; k++) {
+            int t = w.exits[r][k];
+            if (t >= 1 && t <= w.nrooms && t != BLOCKED && !w.reached[t]) {
+                w.reached[t] = true;
+                todo.push_back(t);
+            }
+        }
+    }
+    for (int r = 2; r <= w.nrooms; r++)
+        if (!w.reached[r])
+            add("room.dat", w.sepline[r], REPORT_WARNING,
+                "room " + std::to_string(r) + " cannot be reached on foot from room 1" +
+                    (r == BLOCKED ? " (an exit of value 200 is a blocked one: only fleeing takes it)"
+                                  : ""));
+}
+
+bool leadsto(const worldview &w, int from, int to)
+{
+    for (int k = 1; k <= 6; k++)
+        if (w.exits[from][k] == to)
+            return true;
+    return false;
+}
+
+// Does the separator note mark the room's exits as one-way on purpose?
+bool oneway_note(const std::string &note)
+{
+    std::string low = note;
+    for (char &c : low)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return low.find("one-way") != std::string::npos;
+}
+
+void waysback()
+{
+    worldview &w = *view;
+    for (int r = 1; r <= w.nrooms; r++) {
+        if (oneway_note(w.note[r]))
+            continue;
+        for (int k = 1; k <= 6; k++) {
+            int t = w.exits[r][k];
+            if (t < 1 || t > w.nrooms || t == BLOCKED || t == r || leadsto(w, t, r))
+                continue;
+            add("ways.dat", w.rowline[r], REPORT_WARNING,
+                "the " + std::string(dirname[k]) + " exit of room " + std::to_string(r) +
+                    " leads to room " + std::to_string(t) + ", which has no way back (write " +
+                    "\"one-way\" on the separator line of room " + std::to_string(r) +
+                    " if that is meant)");
+        }
+    }
+}
+
+// The first line of each room, through the game's own description.
+void briefs()
+{
+    worldview &w = *view;
+    for (int r = 1; r <= w.nrooms; r++) {
+        pl.curloc = (int16_t)r;
+        checkplat_output().clear();
+        if (!checkplat_run([] { roomdesc(1); }))
+            break;
+        std::string s = checkplat_output();
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        w.brief[r] = s;
+    }
+}
+
+int fileorder(const std::string &f)
+{
+    static const char *const files[] = {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"};
+    for (int i = 0; i < 5; i++)
+        if (f == files[i])
+            return i;
+    return 5;
+}
+}  // namespace
+
+worldview check_world(const std::string &dir)
+{
+    worldview w;
+    view = &w;
+    w.sepline.assign(MAXROOMS + 2, 0);
+    w.note.assign(MAXROOMS + 2, "");
+    w.rowline.assign(MAXROOMS + 2, 0);
+    state_reset();
+    checkplat_dir(dir);
+    world_report = collect;
+    world_mark = mark;
+
+    w.rooms = checkplat_run(countrooms);
+    // Without the room count only the tables' own limits can be checked.
+    if (!w.rooms)
+        totalrooms = MAXROOMS;
+    checkplat_run(initobj);
+    checkplat_run(initnpc);
+    if (w.rooms) {
+        checkplat_run(initways);
+    } else {
+        // Its rows cannot be counted, but a missing file is still worth a word.
+        rdfile r;
+        if (rd_open(&r, "ways.dat"))
+            rd_close(&r);
+    }
+    checkhelp();
+
+    if (w.rooms) {
+        w.nrooms = totalrooms;
+        w.exits.assign(w.nrooms + 1, std::vector<int>(7, 0));
+        for (int r = 1; r <= w.nrooms; r++)
+            for (int k = 1; k <= 6; k++)
+                w.exits[r][k] = way[r][k];
+        w.reached.assign(w.nrooms + 1, false);
+        w.brief.assign(w.nrooms + 1, "");
+        // Faults in the exit file would only echo as unreachable rooms and missing ways back.
+        if (!file_has_errors("ways.dat")) {
+            reachability();
+            waysback();
+        } else {
+            w.reached.assign(w.nrooms + 1, true);
+        }
+        briefs();
+    }
+    world_report = nullptr;
+    world_mark = nullptr;
+
+    std::stable_sort(w.diags.begin(), w.diags.end(), [](const diagnostic &a, const diagnostic &b) {
+        int fa = fileorder(a.file), fb = fileorder(b.file);
+        return fa != fb ? fa < fb : a.line < b.line;
+    });
+    view = nullptr;
+    return w;
+}
+
+std::string diagline(const diagnostic &d)
+{
+    return d.file + ":" + std::to_string(d.line) + ": " +
+           (d.severity == REPORT_ERROR ? "error" : "warning") + ": " + d.msg;
+}
+
+bool has_errors(const worldview &w)
+{
+    for (const diagnostic &d : w.diags)
+        if (d.severity == REPORT_ERROR)
+            return true;
+    return false;
+}
+
+// Text for inside a DOT string: quotes and backslashes escaped, control
+// characters as blanks.
+static std::string dotescape(const std::string &s)
+{
+    std::string q;
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\')
+            q += '\\';
+        q += c < 0x20 || c == 0x7f ? ' ' : (char)c;
+    }
+    return q;
+}
+
+void write_map(const worldview &w, std::ostream &out)
+{
+    out << "digraph world {\n";
+    out << "  node [shape=box];\n";
+    bool blocked = false;
+    for (int r = 1; r <= w.nrooms; r++) {
+        std::string label = dotescape(std::to_string(r) + ": " + w.brief[r]);
+        std::string attrs;
+        if (r == 1) {
+            label += "\\n(start)";
+            attrs += ", peripheries=2";
+        }
+        if (r == 2) {
+            label += "\\n(donations)";
+            attrs += ", style=filled, fillcolor=lightgrey";
+        }
+        if (!w.reached[r])
+            attrs += ", color=gray, fontcolor=gray";
+        out << "  r" << r << " [label=\"" << label << "\"" << attrs << "];\n";
+        for (int k = 1; k <= 6; k++)
+            blocked |= w.exits[r][k] == BLOCKED && w.nrooms < BLOCKED;
+    }
+    if (blocked)
+        out << "  flee [label=\"200: taken only when fleeing\", shape=octagon, color=red, "
+               "fontcolor=red];\n";
+    for (int r = 1; r <= w.nrooms; r++) {
+        for (int k = 1; k <= 6; k++) {
+            int t = w.exits[r][k];
+            if (t == NOEXIT)
+                continue;
+            out << "  r" << r << " -> ";
+            if (t == BLOCKED) {
+                out << (w.nrooms < BLOCKED ? "flee" : "r200") << " [label=\"" << dirname[k]
+                    << "\", style=dotted, color=red, fontcolor=red];\n";
+                continue;
+            }
+            out << "r" << t << " [label=\"" << dirname[k] << "\"";
+            if (t != r && !leadsto(w, t, r))
+                out << ", style=dashed";
+            out << "];\n";
+        }
+    }
+    out << "}\n";
+}

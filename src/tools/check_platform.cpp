@@ -1,0 +1,82 @@
+// The checker's implementation of the platform: no terminal, no keys, no
+// clock worth the name; files come from the checked folder and plat_exit
+// jumps back into checkplat_run.
+#include "tools/check_platform.h"
+#include "platform/platform.h"
+#include <csetjmp>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+std::string folder = ".";
+std::string output;
+jmp_buf *leave;
+}  // namespace
+
+void checkplat_dir(const std::string &dir) { folder = dir; }
+std::string &checkplat_output() { return output; }
+
+bool checkplat_run(void (*fn)())
+{
+    // Nothing with a destructor lives in the frames a jump leaves.
+    jmp_buf here;
+    jmp_buf *outer = leave;
+    leave = &here;
+    bool done = false;
+    if (setjmp(here) == 0) {
+        fn();
+        done = true;
+    }
+    leave = outer;
+    return done;
+}
+
+void plat_exit(int)
+{
+    longjmp(*leave, 1);
+}
+
+void plat_write(const char *s, size_t n) { output.append(s, n); }
+void plat_write_err(const char *s, size_t n) { output.append(s, n); }
+void plat_flush() {}
+
+FILE *plat_fopen(const char *name, const char *mode)
+{
+    std::string p = folder + "/" + name;
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return nullptr;
+    return fopen(p.c_str(), mode);
+}
+
+// The checker never writes: the player file stays as it is.
+FILE *plat_create(const char *) { return nullptr; }
+int plat_commit(FILE *f, const char *)
+{
+    fclose(f);
+    return -1;
+}
+void plat_abandon(FILE *f, const char *) { fclose(f); }
+
+// Nobody types: any question is answered by the end of input.
+bool plat_kbhit() { return true; }
+int plat_getch() { return KEY_END; }
+int plat_readline(char *, int) { return -1; }
+bool plat_hungup() { return true; }
+
+uint32_t plat_time() { return 0; }
+void plat_cls() {}
+void plat_locate(int, int) {}
+bool plat_get_rc(int *, int *) { return false; }
+void plat_set_ansi(bool) {}
+bool plat_no_color() { return true; }
+void plat_sound(int) {}
+void plat_delay(int) {}
+void plat_nosound() {}
+int plat_shell() { return -1; }
+
+void plat_sysfacts(sysfacts *f)
+{
+    memset(f, 0, sizeof *f);
+    f->dos_major = -1;
+}

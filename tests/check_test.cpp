@@ -1,0 +1,410 @@
+// The world checker, run as a program on small worlds: one fault each and
+// the exact report expected, a clean world, the map, the command line.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using files = std::map<std::string, std::string>;
+const char *const MISSING = "\x01missing";
+
+std::string help_for_all()
+{
+    std::string h;
+    for (const char *t : {"!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET", "HOLD",
+                          "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM", "SHELL", "VERBOSE",
+                          "WARP", "WAYS", "WEAR", "WIELD", "QUICK"})
+        h += std::string(t) + "\n about " + t + "\n~\n";
+    return h + "_\n";
+}
+
+// Three rooms, every exit with a way back, a helmet in room 1, two dogs
+// placed at random, help for every topic of the short screen.
+files clean_world()
+{
+    return {
+        {"room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\nDonations land here.\n"
+                     "~\nThe tower top.\n~\n_\n"},
+        {"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"},
+        {"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA dented helmet lies here.\n"
+                    "a dented helmet\nhelmet\ndented\nnull\ncap\n"},
+        {"npc.dat", "TYPES OF NPC'S: 1\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n"
+                    "A stray dog sniffs about.\na stray dog\ndog\nstray\nnull\nnull\n"},
+        {"help.dat", help_for_all()},
+    };
+}
+
+// A world in a temporary folder, removed again with the object.
+struct world_dir {
+    std::string path;
+    explicit world_dir(const files &f)
+    {
+        char tmpl[] = "/tmp/orlesk-check-XXXXXX";
+        path = mkdtemp(tmpl);
+        for (auto &[name, body] : f) {
+            if (body == MISSING)
+                continue;
+            std::ofstream out(path + "/" + name, std::ios::binary);
+            out << body;
+        }
+    }
+    ~world_dir() { std::filesystem::remove_all(path); }
+};
+
+struct result {
+    std::string out;
+    int status;
+};
+
+result shell(const std::string &command)
+{
+    FILE *p = popen(command.c_str(), "r");
+    result r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// The checker with these arguments, as the shell reads them.
+result run(const std::string &args)
+{
+    return shell(std::string(ORLESK_CHECK) + " " + args);
+}
+
+std::string repeat(char c, int n)
+{
+    return std::string((size_t)n, c);
+}
+
+// 201 rooms of one line each.
+std::string rooms(int count)
+{
+    std::string s = "~\n";
+    for (int i = 1; i <= count; i++)
+        s += "Room " + std::to_string(i) + ".\n~\n";
+    return s + "_\n";
+}
+
+// Rooms 1 to count in a line, north to the next and south back.
+std::string chain(int count)
+{
+    std::string s;
+    for (int i = 1; i <= count; i++)
+        s += std::to_string(i < count ? i + 1 : 0) + "," + std::to_string(i - 1) + ",0,0,0,0,\n";
+    return s;
+}
+
+struct fault {
+    const char *name;
+    files change;           // files replaced (MISSING: removed)
+    const char *expected;   // the whole report
+};
+
+const fault faults[] = {
+    // ---- room.dat ----
+    {"room file missing", {{"room.dat", MISSING}},
+     "room.dat:0: error: cannot open the file (missing or unreadable)\n"},
+    {"wrapped line taken as a separator",
+     {{"room.dat", "~\nThe square.\n" + repeat('x', 79) + "~ and more\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: error: line longer than 78 characters: its piece from character 80 begins with \"~\" and is taken as a room separator\n"
+     "room.dat:3: warning: room 2 has no text\n"
+     "ways.dat:4: error: the file ends after the row of room 3: room 4 gets no exits\n"},
+    {"wrapped line taken as the end marker",
+     {{"room.dat", "~\nThe square.\n~\nThe chapel.\n" + repeat('x', 79) + "_ and more\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:5: error: line longer than 78 characters: its piece from character 80 begins with \"_\" and is taken as the end marker\n"
+     "ways.dat:1: error: the north exit of room 1 leads to room 2, which does not exist (rooms are 1 to 1; 0 is no exit, 200 a blocked one)\n"
+     "ways.dat:1: error: the east exit of room 1 leads to room 3, which does not exist (rooms are 1 to 1; 0 is no exit, 200 a blocked one)\n"
+     "ways.dat:2: warning: rows after the row of room 1, the last room, are never read\n"},
+    {"separator line too long",
+     {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~" + repeat('-', 78) + "The tower top.\n~\n_\n"}},
+     "room.dat:5: error: separator line longer than 78 characters: its rest is shown as a line of room 3\n"},
+    {"room without text",
+     {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\n~\n_\n"}},
+     "room.dat:5: warning: room 3 has no text\n"},
+    {"empty brief line",
+     {{"room.dat", "~\nThe square.\n~\n\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:4: warning: the first line of room 2, its brief form, is empty\n"},
+    {"brief line too long",
+     {{"room.dat", "~\n" + repeat('s', 80) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:2: warning: the first line of room 1 is longer than 78 characters: brief mode shows only its first 79, without a line end\n"},
+    {"last room not closed",
+     {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n_\n"}},
+     "room.dat:6: error: text after the last separator is no room: close the last room with a \"~\" line\n"
+     "ways.dat:1: error: the east exit of room 1 leads to room 3, which does not exist (rooms are 1 to 2; 0 is no exit, 200 a blocked one)\n"
+     "ways.dat:3: warning: rows after the row of room 2, the last room, are never read\n"},
+    {"no end marker",
+     {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n~\n"}},
+     "room.dat:8: warning: no end marker: the rooms end at the end of the file\n"},
+    {"no rooms", {{"room.dat", "Just a note.\n_\n"}},
+     "room.dat:1: error: no rooms: each room is the text between two lines that begin with \"~\"\n"},
+    {"201 rooms", {{"room.dat", rooms(201)}},
+     "room.dat:401: error: room 201 begins here: the file holds 201 rooms, at most 200 fit\n"},
+    {"200 rooms fit but the last is out of reach", {{"room.dat", rooms(200)}, {"ways.dat", chain(200)}},
+     "room.dat:399: warning: room 200 cannot be reached on foot from room 1 (an exit of value 200 is a blocked one: only fleeing takes it)\n"},
+
+    // ---- ways.dat ----
+    {"exit file missing", {{"ways.dat", MISSING}},
+     "ways.dat:0: error: cannot open the file (missing or unreadable)\n"},
+    {"exit to a room outside the world", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,4,\n0,0,1,0,0,0,\n"}},
+     "ways.dat:2: error: the down exit of room 2 leads to room 4, which does not exist (rooms are 1 to 3; 0 is no exit, 200 a blocked one)\n"},
+    {"negative exit", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,-1,0,0,\n"}},
+     "ways.dat:3: error: the east exit of room 3 leads to room -1, which does not exist (rooms are 1 to 3; 0 is no exit, 200 a blocked one)\n"},
+    {"something not a number", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,x,0,0,\n0,0,1,0,0,0,\n"}},
+     "ways.dat:2: error: \"x\" where the east exit of room 2 should be: reading stops here and every later exit stays 0\n"},
+    {"a row short of its file end", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,\n"}},
+     "ways.dat:4: error: the file ends inside the row of room 3, before its down exit\n"},
+    {"a row of seven values", {{"ways.dat", "2,0,0,3,0,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"}},
+     "ways.dat:1: error: the row of room 1 does not hold six values: the row of room 2 begins on line 1, where it ends\n"},
+    {"a row of five values", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,\n0,0,1,0,0,0,\n"}},
+     "ways.dat:2: error: the row of room 2 does not hold six values: the row of room 3 begins on line 3, where it ends\n"},
+    {"rows beyond the last room", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n"}},
+     "ways.dat:4: warning: rows after the row of room 3, the last room, are never read\n"},
+    {"room out of reach", {{"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
+     "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"},
+    {"reached only through a blocked exit", {{"ways.dat", "2,0,0,200,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
+     "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"},
+    {"exit without a way back", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,2,\n"}},
+     "ways.dat:1: warning: the east exit of room 1 leads to room 3, which has no way back (write \"one-way\" on the separator line of room 1 if that is meant)\n"
+     "ways.dat:3: warning: the down exit of room 3 leads to room 2, which has no way back (write \"one-way\" on the separator line of room 3 if that is meant)\n"},
+    {"one-way exits marked on purpose",
+     {{"room.dat", "~ ONE-WAY east\nThe square.\n~\nThe chapel.\n~ one-way: the trapdoor\nThe tower top.\n~\n_\n"},
+      {"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,2,\n"}},
+     nullptr},
+
+    // ---- obj.dat ----
+    {"object file missing", {{"obj.dat", MISSING}},
+     "obj.dat:0: error: cannot open the file (missing or unreadable)\n"},
+    {"object header misspelt", {{"obj.dat", "TYPES OF OBJECTS: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:1: error: the first line must be the header TYPES OF OBJ'S: N, where N is the number of the last object (objects count from 0)\n"},
+    {"fifty-one objects", {{"obj.dat", "TYPES OF OBJ'S: 50\n"}},
+     "obj.dat:1: error: the header announces 51 objects; at most 50 fit\n"},
+    {"fewer objects than the header", {{"obj.dat", "TYPES OF OBJ'S: 1\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:1: error: the header announces 2 objects, but the file holds 1\n"},
+    {"more objects than the header", {{"obj.dat", "TYPES OF OBJ'S: -1\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:1: error: the header announces 0 objects, but more follow from line 2\n"},
+    {"object numbers line short", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: the numbers line of object 0 ends after 4 of its 8 numbers (food is missing)\n"},
+    {"object numbers line with one more", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6,9\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: the numbers line of object 0 goes on after its 8 numbers: the rest is taken as its title\n"},
+    {"object title empty", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:3: warning: the title line of object 0 is empty or blank: the game swallows it and takes the next line as the title\n"},
+    {"object title after blanks", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n  A helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:3: warning: the title line of object 0 begins with blanks: the game swallows them\n"},
+    {"object title at its limit", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n" + repeat('t', 78) + "\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     nullptr},
+    {"object title one over", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n" + repeat('t', 79) + "\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:3: error: line longer than the 78 characters of the title: the rest shifts into the short name\n"},
+    {"object synonym too long", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\n" + repeat('h', 29) + "\nnull\nnull\ncap\n"}},
+     "obj.dat:5: error: line longer than the 28 characters of the first synonym: the rest shifts into the second synonym\n"},
+    {"last synonym too long", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\n" + repeat('c', 30) + "\n"}},
+     "obj.dat:8: error: line longer than the 28 characters of the fourth synonym: it loses its last character and the rest is never read\n"},
+    {"last line without its line end", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap"}},
+     "obj.dat:8: error: the fourth synonym line has no line end: its last character is lost\n"},
+    {"object record cut short", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\n"}},
+     "obj.dat:7: error: the file ends before the third synonym\n"},
+    {"object in a room outside the world", {{"obj.dat", "TYPES OF OBJ'S: 0\n4,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: object 0 is placed in room 4, which does not exist (rooms are 1 to 3; 0 asks for a random one)\n"},
+    {"object placed nowhere", {{"obj.dat", "TYPES OF OBJ'S: 0\n-1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: object 0 is placed in room -1, which does not exist (rooms are 1 to 3; 0 asks for a random one)\n"},
+    {"random object in a one-room world",
+     {{"room.dat", "~\nThe only room.\n~\n_\n"}, {"ways.dat", "0,0,0,0,0,0,\n"},
+      {"obj.dat", "TYPES OF OBJ'S: 0\n0,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: warning: object 0 asks for a random room in a one-room world: it goes to room 1\n"},
+    {"wearable object that cannot be taken", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\nNull\n"}},
+     "obj.dat:8: warning: object 0 can be worn but its fourth synonym begins with null, so it can never be taken\n"},
+    {"scroll that cannot be taken", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,0,0,0,0,0,1,0\nA scroll.\na scroll\nscroll\nnull\nnull\nnull\n"}},
+     "obj.dat:8: warning: object 0 can be recited but its fourth synonym begins with null, so it can never be taken\n"},
+    {"fixture that cannot be taken", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA fountain.\na fountain\nfountain\nnull\nnull\nnull\n"}},
+     nullptr},
+    {"empty object synonym", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\n\nnull\ncap\n"}},
+     "obj.dat:6: warning: synonym 2 of object 0 is empty, so every word names it\n"},
+    {"no such equipment slot", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,18\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: warning: object 0 has worn 18, no equipment slot (0 to 17): it can never be equipped\n"},
+
+    // ---- npc.dat ----
+    {"NPC file missing", {{"npc.dat", MISSING}},
+     "npc.dat:0: error: cannot open the file (missing or unreadable)\n"},
+    {"NPC header misspelt", {{"npc.dat", "TYPES OF NPCS: 1\n"}},
+     "npc.dat:1: error: the first line must be the header TYPES OF NPC'S: N, where N is the number of NPC types\n"},
+    {"NPC count not a number", {{"npc.dat", "TYPES OF NPC'S: 1\ntwo\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:2: error: \"t\" where the count of NPC type 1 should be\n"},
+    {"NPC count negative", {{"npc.dat", "TYPES OF NPC'S: 1\n-2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:2: warning: NPC type 1 has the count -2: it makes no NPC\n"},
+    {"a hundred NPCs fit", {{"npc.dat", "TYPES OF NPC'S: 1\n100\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     nullptr},
+    {"a hundred and one NPCs", {{"npc.dat", "TYPES OF NPC'S: 2\n\n100\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
+     "npc.dat:12: error: NPC type 2 brings the NPCs to 101; at most 100 fit\n"},
+    {"fewer NPC types than the header", {{"npc.dat", "TYPES OF NPC'S: 2\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:1: error: the header announces 2 NPC types, but the file holds 1\n"},
+    {"more NPC types than the header", {{"npc.dat", "TYPES OF NPC'S: 0\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:1: error: the header announces 0 NPC types, but more follow from line 2\n"},
+    {"NPC numbers line short", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:3: error: the numbers line of NPC type 1 ends after 7 of its 14 numbers (exp is missing)\n"},
+    {"NPC title empty", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:4: warning: the title line of NPC type 1 is empty or blank: the game swallows it and takes the next line as the title\n"},
+    {"NPC title too long", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n" + repeat('d', 90) + "\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:4: error: line longer than the 78 characters of the title: the rest shifts into the short name\n"},
+    {"NPC short name too long", {{"npc.dat", "TYPES OF NPC'S: 2\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\n" + repeat('d', 39) + "\ndog\nnull\nnull\nnull\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
+     "npc.dat:5: error: line longer than the 38 characters of the short name: the rest shifts into the first synonym\n"},
+    {"NPC in a room outside the world", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n9,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:3: error: NPC type 1 is placed in room 9, which does not exist (rooms are 1 to 3; 0 asks for random ones)\n"},
+    {"NPC in room 200 of a full world",
+     {{"room.dat", rooms(200)}, {"ways.dat", chain(200)},
+      {"npc.dat", "TYPES OF NPC'S: 1\n1\n200,0,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "room.dat:399: warning: room 200 cannot be reached on foot from room 1 (an exit of value 200 is a blocked one: only fleeing takes it)\n"
+     "npc.dat:3: error: NPC type 1 is placed in room 200, which no NPC may be in (rooms are 1 to 200; 0 asks for random ones)\n"},
+    {"exit file without rows", {{"ways.dat", "\n"}},
+     "ways.dat:2: error: the file holds no rows: no room gets exits\n"},
+    {"empty NPC synonym", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\n\nnull\nnull\nnull\n"}},
+     "npc.dat:6: warning: synonym 1 of NPC type 1 is empty, so every word names it\n"},
+
+    // ---- help.dat ----
+    {"help file missing", {{"help.dat", MISSING}},
+     "help.dat:0: error: cannot open the file (missing or unreadable)\n"},
+    {"topics of the short screen missing", {{"help.dat", "DROP\n drop things\n~\nGETTING STARTED\n walk about\n~\n_\n"}},
+     "help.dat:0: warning: no entry for these topics of the short help screen: !, COLOR, BRIEF, DONATE, EQUIPMENT, HOLD, INVENTORY, LOOK, RECITE, REMOVE, ROOMNUM, SHELL, VERBOSE, WARP, WAYS, WEAR, WIELD, QUICK\n"},
+    {"wrapped help line taken as a separator", {{"help.dat", repeat('h', 79) + "~x\n" + help_for_all()}},
+     "help.dat:1: error: line longer than 78 characters: its piece from character 80 begins with \"~\" and is taken as a separator\n"},
+    {"last help entry not closed", {{"help.dat", help_for_all().substr(0, help_for_all().size() - 4) + "_\n"}},
+     "help.dat:60: error: the last entry is not closed by a \"~\" line: the end marker would be shown as part of it\n"},
+    {"help without an end marker", {{"help.dat", help_for_all().substr(0, help_for_all().size() - 2)}},
+     "help.dat:61: warning: no end marker: the search ends at the end of the file\n"},
+};
+
+class Faults : public testing::TestWithParam<fault> {};
+
+TEST_P(Faults, ReportedExactly)
+{
+    const fault &f = GetParam();
+    files world = clean_world();
+    for (auto &[name, body] : f.change)
+        world[name] = body;
+    world_dir dir(world);
+    result r = run(dir.path);
+    std::string expected = f.expected ? f.expected : "";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.status, expected.find(": error: ") != std::string::npos ? 1 : 0);
+}
+
+std::string casename(const testing::TestParamInfo<fault> &info)
+{
+    std::string s;
+    for (const char *p = info.param.name; *p; p++)
+        s += isalnum((unsigned char)*p) ? *p : '_';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, Faults, testing::ValuesIn(faults), casename);
+
+TEST(Check, CleanWorldIsQuiet)
+{
+    world_dir dir(clean_world());
+    result r = run(dir.path);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Check, CarriageReturnLineEndsAreLineEnds)
+{
+    files world = clean_world();
+    for (auto &[name, body] : world) {
+        std::string crlf;
+        for (char c : body)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        body = crlf;
+    }
+    world_dir dir(world);
+    result r = run(dir.path);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Check, CurrentFolderByDefault)
+{
+    world_dir clean(clean_world());
+    result r = shell("cd " + clean.path + " && " + ORLESK_CHECK);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    files world = clean_world();
+    world.erase("ways.dat");
+    world_dir broken(world);
+    r = shell("cd " + broken.path + " && " + ORLESK_CHECK);
+    EXPECT_EQ(r.out, "ways.dat:0: error: cannot open the file (missing or unreadable)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Map, ThreeRoomsWhole)
+{
+    files world = clean_world();
+    world["room.dat"] = "~\nThe square.\nA wide square.\n~\nThe \"old\" chapel.\n"
+                        "~ one-way: the chute\nThe tower top \\ roof.\n~\n_\n";
+    // North and south a pair, east from 1 with no way back, a chute from 3
+    // down to 2 with none either, a blocked exit up from 2.
+    world["ways.dat"] = "2,0,0,3,0,0,\n0,1,0,0,200,0,\n0,0,0,0,0,2,\n";
+    world_dir dir(world);
+    result r = run("--map " + dir.path + " 2>/dev/null");
+    EXPECT_EQ(r.out,
+              "digraph world {\n"
+              "  node [shape=box];\n"
+              "  r1 [label=\"1: The square.\\n(start)\", peripheries=2];\n"
+              "  r2 [label=\"2: The \\\"old\\\" chapel.\\n(donations)\", style=filled, fillcolor=lightgrey];\n"
+              "  r3 [label=\"3: The tower top \\\\ roof.\"];\n"
+              "  flee [label=\"200: taken only when fleeing\", shape=octagon, color=red, fontcolor=red];\n"
+              "  r1 -> r2 [label=\"north\"];\n"
+              "  r1 -> r3 [label=\"east\", style=dashed];\n"
+              "  r2 -> r1 [label=\"south\"];\n"
+              "  r2 -> flee [label=\"up\", style=dotted, color=red, fontcolor=red];\n"
+              "  r3 -> r2 [label=\"down\", style=dashed];\n"
+              "}\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Map, UnreachableRoomGreyedAndProblemsOnStandardError)
+{
+    files world = clean_world();
+    world["ways.dat"] = "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n";
+    world_dir dir(world);
+    result out = run("--map " + dir.path + " 2>/dev/null");
+    EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\", color=gray, fontcolor=gray];\n"),
+              std::string::npos)
+        << out.out;
+    result err = run("--map " + dir.path + " 2>&1 >/dev/null");
+    EXPECT_EQ(err.out, "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n");
+    EXPECT_EQ(err.status, 0);
+}
+
+TEST(Map, NoMapWithoutRooms)
+{
+    files world = clean_world();
+    world.erase("room.dat");
+    world_dir dir(world);
+    result r = run("--map " + dir.path + " 2>/dev/null");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CommandLine, HelpVersionAndMistakes)
+{
+    result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: orlesk-check [--map] [DIR]\n", 0), 0u) << help.out;
+    result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("orlesk-check ", 0), 0u);
+    EXPECT_EQ(run("--frobnicate 2>/dev/null").status, 2);
+    EXPECT_EQ(run("/nonexistent/world 2>/dev/null").status, 2);
+    EXPECT_EQ(run(". . 2>/dev/null").status, 2);
+}
+
+}  // namespace
