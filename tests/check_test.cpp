@@ -315,6 +315,13 @@ TEST(Check, CleanWorldIsQuiet)
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(Check, BundledWorldIsClean)
+{
+    result r = run(std::string(ORLESK_DATA) + " 2>&1");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Check, CarriageReturnLineEndsAreLineEnds)
 {
     files world = clean_world();
