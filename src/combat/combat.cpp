@@ -51,11 +51,6 @@ static int flee(int f)
     return 2;
 }
 
-static bool nullname(const char *item)
-{
-    return cmd(item, "null", (int)strlen(item));
-}
-
 int kill()
 {
     if (!cmd(response, "kill", 4))
@@ -68,7 +63,7 @@ int kill()
     argword(item, 4);
     int f = -1;
     for (int i = 0; i <= maxnpc && f < 0; i++) {
-        if (npc[i].curloc != pl.curloc || nullname(item))
+        if (npc[i].curloc != pl.curloc || nullword(item))
             continue;
         for (int k = 1; k <= 4; k++) {
             if (cmd(item, npc[i].syn[k], (int)strlen(npc[i].syn[k]))) {
