@@ -3,6 +3,7 @@
 #include "game/state.h"
 #include "game/game.h"
 #include "console/console.h"
+#include <cstdio>
 #include <cstring>
 
 bool isnull(const char *syn)
@@ -28,8 +29,7 @@ void argword(char *item, int verblen)
     // The word holds 19 characters; a longer one is cut to fit.
     size_t len = strlen(response);
     const char *from = (size_t)verblen + 1 <= len ? response + verblen + 1 : "";
-    strncpy(item, from, 19);
-    item[19] = '\0';
+    snprintf(item, 20, "%.19s", from);
 }
 
 int freeinv()
