@@ -728,7 +728,10 @@ static void mountplace(char *out, size_t size)
                      (cwd[len] == '/' || cwd[len] == '\0' || (len == 1 && mnt[0] == '/'));
         if (under && len >= best) {
             best = len;
-            snprintf(out, size, "%s", mnt);
+            // A mount point longer than the report's field is cut short.
+            size_t k = len < size ? len : size - 1;
+            memcpy(out, mnt, k);
+            out[k] = '\0';
         }
     }
     fclose(f);
