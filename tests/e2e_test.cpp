@@ -668,6 +668,26 @@ TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
 }
 
+// The new player's name is typed with the terminal's editing; only
+// printable characters are kept, never the bytes of a cursor key.
+TEST(Keys, NewNameKeepsOnlyPrintables)
+{
+    options o;
+    o.world.erase("player.dat");
+    game g(o);
+    ASSERT_TRUE(g.wait_for("Press enter to continue.."));
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("What is your name? "));
+    g.idle(20);
+    g.type("Bo\x1b[Ax\x7f" "b\xc3\xa9\r");
+    ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+    g.type(" ");
+    ASSERT_TRUE(g.wait_for("%> ")) << g.out;
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_EQ(read_file(g.dir + "/player.dat").substr(0, 4), "Bob\n");
+}
+
 // Ctrl-Z gives the terminal back as it was; on resume raw keys return and
 // the prompt and the partial line are shown again.
 TEST(Suspend, CtrlZRestoresAndResumeRedraws)
@@ -857,6 +877,27 @@ TEST_P(WaysOut, TerminalModesComeBack)
 
 INSTANTIATE_TEST_SUITE_P(Every, WaysOut, ::testing::ValuesIn(exit_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Without a usable $SHELL the system's own /bin/sh runs, in normal mode.
+TEST(WaysOut, ShellFallsBackToBinSh)
+{
+    options o;
+    o.env["SHELL"] = "/nonexistent/shell";
+    game g(o);
+    to_prompt(g);
+    g.type("shell\r");
+    g.idle(200);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    g.type("echo SH-$((6*7))\r");
+    ASSERT_TRUE(g.wait_for("SH-42", mark)) << g.out.substr(mark);
+    g.type("exit\r");
+    ASSERT_TRUE(g.wait_for(PROMPT, mark)) << g.out.substr(mark);
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
 
 TEST(WaysOut, FatalDataFileError)
 {
