@@ -17,28 +17,48 @@
 
 namespace {
 
-constexpr int ESC_WAIT_MS = 25;     // tells a lone Escape from a key's sequence
-constexpr int CPR_WAIT_MS = 300;    // how long a terminal may take to report the cursor
+constexpr int ESC_WAIT_MS = 25;      // tells a lone Escape from a key's sequence
+constexpr int CPR_WAIT_MS = 300;     // how long a terminal may take to report the cursor
+constexpr long CPR_BUDGET_MS = 450;  // all the reports of start-up together
+constexpr int KQSIZE = 512;          // keys read but not yet taken
+constexpr int READMAX = 256;         // bytes taken from the terminal at once
 
+bool ready;            // setup has run
 bool tty_in, tty_out;
-bool raw_on;
-termios cooked;
-unsigned char erase_char = 127;
+termios cooked;        // the modes we found; every way out puts them back
+int erase_char = -1;   // the terminal's own erase key, -1 when it has none
 
-volatile sig_atomic_t sig_quit, sig_hup, sig_tstp;
-bool hung;        // the terminal is gone: write nothing more
-bool ended;       // the end of input was reached
+// Who owns the terminal's modes: the key reader (raw), a numeric answer
+// (the terminal's own line editing), or nobody (a shell, or the way out).
+enum termmode { M_OFF, M_RAW, M_LINE };
+termmode mode = M_OFF;
+
+// Set by the handlers, acted on by the key wait. A hang-up also ends the game.
+volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+sigset_t caught;       // the signals above
+
+bool hung;             // the terminal is gone: write nothing more
+bool ended;            // no more keys: the input ended or a signal ends the game
 
 char outbuf[8192];
 size_t outlen;
 
-int keyq[512];
-int kq_head, kq_len;
+// The output since the last line end: the question a numeric answer is typed
+// after, shown again on resume.
+char lastline[128];
+size_t lastlen;
+bool lastlong;         // it did not fit, so it is not shown again
 
-enum { NORMAL, GOT_ESC, IN_CSI, IN_SS3 } esc_state = NORMAL;
-timespec esc_since;
-char csi_param[16];
-int csi_len;
+int keyq[KQSIZE];
+int kq_head, kq_len;
+bool probing;          // waiting for a cursor report: nothing read is a key
+
+enum { NORMAL, GOT_ESC, IN_SEQ } esc_state = NORMAL;
+bool seq_csi;          // CSI (ESC [) rather than SS3 (ESC O)
+timespec esc_last;     // when the last byte of the sequence came
+char seq_param[16];
+int seq_len;
+bool seq_over;         // the parameters did not fit
 bool last_cr;
 
 bool cpr_seen;
@@ -48,12 +68,20 @@ enum { ANSI_UNKNOWN, ANSI_YES, ANSI_NO } ansi = ANSI_UNKNOWN;
 
 void on_signal(int sig)
 {
-    if (sig == SIGHUP)
-        sig_hup = 1;
-    if (sig == SIGTSTP)
-        sig_tstp = 1;
-    else
-        sig_quit = 1;
+    switch (sig) {
+    case SIGTSTP: sig_tstp = 1; break;
+    case SIGCONT: sig_cont = 1; break;
+    case SIGHUP: sig_hup = 1; sig_quit = 1; break;
+    default: sig_quit = 1; break;
+    }
+}
+
+void catchsig(int sig)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);  // no SA_RESTART: a signal ends the wait at once
 }
 
 long ms_since(const timespec &t)
@@ -66,10 +94,20 @@ long ms_since(const timespec &t)
 void rawwrite(int fd, const char *s, size_t n)
 {
     while (n > 0 && !hung) {
+        if (sig_hup) {
+            hung = true;
+            return;
+        }
         ssize_t w = write(fd, s, n);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN) {
+                // Someone left the descriptor non-blocking: wait for room.
+                pollfd p = {fd, POLLOUT, 0};
+                poll(&p, 1, 1000);
+                continue;
+            }
             hung = true;  // EIO, EPIPE: nobody is reading any more
             return;
         }
@@ -78,162 +116,237 @@ void rawwrite(int fd, const char *s, size_t n)
     }
 }
 
+// Raw keys without echo. ISIG stays, so Ctrl-C, Ctrl-\ and Ctrl-Z still
+// signal; OPOST stays, so a line end still returns the carriage.
 void setraw()
 {
-    if (!tty_in || raw_on)
+    if (!tty_in)
         return;
     termios t = cooked;
     t.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR);
+    t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &t);
-    raw_on = true;
+    mode = M_RAW;
 }
 
-void setcooked()
+void setcooked(termmode m)
 {
-    if (!tty_in || !raw_on)
-        return;
-    tcsetattr(0, TCSANOW, &cooked);
-    raw_on = false;
+    if (tty_in)
+        tcsetattr(0, TCSANOW, &cooked);
+    mode = m;
 }
 
-void pushkey(int k)
+void restore_at_exit()
 {
-    if (kq_len >= (int)(sizeof keyq / sizeof keyq[0]))
-        return;  // a paste beyond the queue is dropped, never stored past it
-    keyq[(kq_head + kq_len) % (sizeof keyq / sizeof keyq[0])] = k;
+    if (tty_in && mode != M_OFF)
+        tcsetattr(0, TCSANOW, &cooked);
+}
+
+bool pushkey(int k)
+{
+    if (probing && k >= 0)
+        return true;  // typed or garbage while the terminal was asked: thrown away
+    if (kq_len >= KQSIZE)
+        return false;
+    keyq[(kq_head + kq_len) % KQSIZE] = k;
     kq_len++;
+    return true;
 }
 
 int popkey()
 {
     int k = keyq[kq_head];
-    kq_head = (kq_head + 1) % (int)(sizeof keyq / sizeof keyq[0]);
+    kq_head = (kq_head + 1) % KQSIZE;
     kq_len--;
     return k;
 }
 
-// A cursor-position report: CSI row ; col R.
-void csi_done(unsigned char final)
+// A cursor-position report: CSI row ; col R. Numbers are read with a cap,
+// never with a conversion that could overflow.
+void cpr_report()
 {
-    if (final != 'R')
+    if (seq_over)
         return;
-    csi_param[csi_len] = '\0';
-    int r = 0, c = 0;
-    if (sscanf(csi_param, "%d;%d", &r, &c) == 2) {
-        cpr_row = r - 1;
-        cpr_col = c - 1;
-        cpr_seen = true;
+    int v[2] = {0, 0};
+    bool digits[2] = {false, false};
+    int i = 0;
+    for (int j = 0; j < seq_len; j++) {
+        char c = seq_param[j];
+        if (c == ';') {
+            if (++i > 1)
+                return;
+        } else if (c >= '0' && c <= '9') {
+            if (v[i] < 10000)
+                v[i] = v[i] * 10 + (c - '0');
+            digits[i] = true;
+        } else {
+            return;
+        }
+    }
+    if (i != 1 || !digits[0] || !digits[1])
+        return;
+    cpr_row = v[0] > 0 ? v[0] - 1 : 0;
+    cpr_col = v[1] > 0 ? v[1] - 1 : 0;
+    cpr_seen = true;
+}
+
+// One byte from the keyboard, through the escape-sequence filter. Cursor
+// and function keys (CSI and SS3 sequences) are read to their last byte and
+// dropped; a byte that cannot belong to a sequence cuts it short and counts.
+void feed(unsigned char b)
+{
+    if (esc_state == GOT_ESC) {
+        if (b == '[' || b == 'O') {
+            esc_state = IN_SEQ;
+            seq_csi = b == '[';
+            seq_len = 0;
+            seq_over = false;
+            clock_gettime(CLOCK_MONOTONIC, &esc_last);
+            return;
+        }
+        esc_state = NORMAL;
+        pushkey(27);  // Escape, then the key as itself
+    } else if (esc_state == IN_SEQ) {
+        if (b >= 0x20 && b <= 0x3f) {
+            if (seq_len < (int)sizeof seq_param)
+                seq_param[seq_len++] = (char)b;
+            else
+                seq_over = true;
+            clock_gettime(CLOCK_MONOTONIC, &esc_last);
+            return;
+        }
+        esc_state = NORMAL;
+        if (b >= 0x40 && b <= 0x7e) {
+            if (seq_csi && b == 'R')
+                cpr_report();
+            return;
+        }
+    }
+    bool after_cr = last_cr;
+    last_cr = false;
+    if (b == 27) {
+        esc_state = GOT_ESC;
+        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        return;
+    }
+    if (b == '\n' && after_cr)
+        return;  // CR LF is one Enter
+    if (b == '\r' || b == '\n') {
+        last_cr = b == '\r';
+        pushkey(13);
+    } else if (b == 8 || b == 127 || (int)b == erase_char) {
+        pushkey(8);
+    } else {
+        pushkey(b);
     }
 }
 
-// One byte from the keyboard, through the escape-sequence filter.
-void feed(unsigned char b)
+// An Escape with nothing after it for a moment was pressed alone; a
+// sequence that stops half way is dropped.
+void expire_escape()
 {
-    switch (esc_state) {
-    case GOT_ESC:
-        if (b == '[') {
-            esc_state = IN_CSI;
-            csi_len = 0;
-            return;
-        }
-        if (b == 'O') {
-            esc_state = IN_SS3;
-            return;
-        }
-        esc_state = NORMAL;
-        break;  // Escape then a key: the key counts
-    case IN_CSI:
-        if (b >= 0x40 && b <= 0x7e) {
-            esc_state = NORMAL;
-            csi_done(b);
-        } else if (b < 0x20 || b > 0x3f) {
-            esc_state = NORMAL;  // not a sequence after all
-        } else if (csi_len < (int)sizeof csi_param - 1) {
-            csi_param[csi_len++] = (char)b;
-        }
+    if (esc_state == NORMAL || ms_since(esc_last) < ESC_WAIT_MS)
         return;
-    case IN_SS3:
-        esc_state = NORMAL;
-        return;
-    case NORMAL:
-        break;
-    }
-    if (b == 27) {
-        esc_state = GOT_ESC;
-        clock_gettime(CLOCK_MONOTONIC, &esc_since);
-        return;
-    }
-    if (b == '\n' && last_cr) {
-        last_cr = false;
-        return;  // CR LF is one Enter
-    }
-    last_cr = b == '\r';
-    if (b == '\r' || b == '\n')
-        pushkey(13);
-    else if (b == 127 || b == 8 || (tty_in && b == erase_char))
-        pushkey(8);
-    else
-        pushkey(b);
+    if (esc_state == GOT_ESC)
+        pushkey(27);
+    esc_state = NORMAL;
+}
+
+void drop_keys()
+{
+    kq_head = kq_len = 0;
+    esc_state = NORMAL;
+}
+
+// Puts back the modes the game had before a stop: the shell may have
+// changed them meanwhile.
+void resume_modes()
+{
+    if (mode == M_RAW)
+        setraw();
+    else if (mode == M_LINE)
+        setcooked(M_LINE);
 }
 
 void suspend()
 {
     sig_tstp = 0;
     plat_flush();
-    bool was_raw = raw_on;
-    setcooked();
+    termmode was = mode;
+    setcooked(M_OFF);  // the shell gets the terminal as we found it
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
-    // Running again.
-    struct sigaction sa = {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTSTP, &sa, nullptr);
-    if (was_raw)
-        setraw();
+    // Running again (at once, when nobody could resume us).
+    catchsig(SIGTSTP);
+    sig_cont = 0;
+    mode = was;
+    resume_modes();
     pushkey(KEY_REDRAW);
 }
 
-// Acts on the flags the signal handlers set.
+// Acts on the flags the signal handlers set. Never called with them blocked.
 void checksignals()
 {
     if (sig_hup)
         hung = true;
-    if (sig_quit && !ended) {
+    if (sig_quit || hung) {
+        // The game ends now, not after the keys still waiting.
         ended = true;
-        pushkey(KEY_END);
+        drop_keys();
+        return;
     }
     if (sig_tstp)
         suspend();
+    if (sig_cont) {
+        // Stopped by something we could not catch, then continued.
+        sig_cont = 0;
+        if (mode != M_OFF) {
+            resume_modes();
+            pushkey(KEY_REDRAW);
+        }
+    }
 }
 
-// Reads what is waiting, waiting at most timeout ms. False on nothing new.
-bool readsome(int timeout)
+// Sleeps until input is waiting, ms pass (no limit when negative) or a
+// caught signal comes. The signals are blocked from the last look at their
+// flags until the sleep begins, so one that comes in that gap still wakes it.
+int waitin(int ms)
 {
-    pollfd p = {0, POLLIN, 0};
-    int r = poll(&p, 1, timeout);
-    if (r < 0) {
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &caught, &old);
+    int r = -1;
+    if (!sig_quit && !sig_tstp && !sig_cont) {
+        pollfd p = {0, POLLIN, 0};
+        timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
+        r = ppoll(&p, 1, ms < 0 ? nullptr : &ts, &old);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return r;
+}
+
+// Reads what is waiting, waiting at most ms. Reads only as much as the key
+// queue has room for, so a long paste waits in the terminal, never dropped.
+bool readsome(int ms)
+{
+    int room = (KQSIZE - 2 - kq_len) / 2;  // a byte gives at most two keys
+    if (room <= 0)
+        return false;
+    if (waitin(ms) <= 0) {
         checksignals();
         return false;
     }
-    if (r == 0)
-        return false;
-    unsigned char buf[256];
-    ssize_t n = read(0, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) {
+    unsigned char buf[READMAX];
+    ssize_t n = read(0, buf, room < READMAX ? (size_t)room : (size_t)READMAX);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
         checksignals();
         return false;
     }
     if (n <= 0) {
-        if (n < 0)
+        if (n < 0 && tty_in)
             hung = true;  // EIO: the terminal was closed
-        if (!ended) {
-            ended = true;
-            pushkey(KEY_END);
-        }
+        ended = true;
         return true;
     }
     for (ssize_t i = 0; i < n; i++)
@@ -241,38 +354,48 @@ bool readsome(int timeout)
     return true;
 }
 
+// The terminal is left alone until the game first uses it, so that
+// `orlesk --version` never touches its modes.
 void setup()
 {
-    static bool done;
-    if (done)
+    if (ready)
         return;
-    done = true;
-    tty_in = isatty(0);
+    ready = true;
+    tty_in = isatty(0) && tcgetattr(0, &cooked) == 0;
     tty_out = isatty(1);
-    if (tty_in && tcgetattr(0, &cooked) == 0)
+    if (tty_in && cooked.c_cc[VERASE] != _POSIX_VDISABLE)
         erase_char = cooked.c_cc[VERASE];
-    else
-        tty_in = false;
-    struct sigaction sa = {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    static const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-    for (int s : sigs)
-        sigaction(s, &sa, nullptr);
+    static const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+    sigemptyset(&caught);
+    for (int s : sigs) {
+        sigaddset(&caught, s);
+        catchsig(s);
+    }
     signal(SIGPIPE, SIG_IGN);
+    atexit(restore_at_exit);
     setraw();
 }
-
-struct init {
-    init() { setup(); }
-} init_once;
 
 }  // namespace
 
 void plat_write(const char *s, size_t n)
 {
-    if (hung)
+    setup();
+    if (hung || sig_hup)
         return;
+    const char *nl = (const char *)memrchr(s, '\n', n);
+    if (nl) {
+        lastlen = 0;
+        lastlong = false;
+    }
+    const char *rest = nl ? nl + 1 : s;
+    size_t restn = n - (size_t)(rest - s);
+    if (lastlen + restn < sizeof lastline) {
+        memcpy(lastline + lastlen, rest, restn);
+        lastlen += restn;
+    } else {
+        lastlong = true;
+    }
     while (n > 0) {
         if (outlen == sizeof outbuf)
             plat_flush();
@@ -300,27 +423,27 @@ void plat_flush()
 
 bool plat_kbhit()
 {
+    setup();
     plat_flush();
     checksignals();
-    if (kq_len > 0)
+    expire_escape();
+    if (kq_len > 0 || ended)
         return true;
-    if (ended)
-        return true;
-    // Sleep until a key, the next calendar second, or the end of an Escape wait.
+    // Sleep until a key, just past the next calendar second, or the end of
+    // an Escape wait.
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    int timeout = (int)(1000 - now.tv_nsec / 1000000) + 1;
+    int ms = (int)((1000000000L - now.tv_nsec) / 1000000L) + 1;
     if (esc_state != NORMAL) {
-        long left = ESC_WAIT_MS - ms_since(esc_since);
-        if (left <= 0) {
-            esc_state = NORMAL;  // a lone Escape, or a sequence cut short
+        long left = ESC_WAIT_MS - ms_since(esc_last);
+        if (left < 0)
             left = 0;
-        }
-        if (left < timeout)
-            timeout = (int)left;
+        if (left < ms)
+            ms = (int)left;
     }
-    readsome(timeout);
-    return kq_len > 0;
+    readsome(ms);
+    expire_escape();
+    return kq_len > 0 || ended;
 }
 
 int plat_getch()
@@ -334,16 +457,27 @@ int plat_getch()
 
 int plat_readline(char *buf, int size)
 {
+    setup();
     plat_flush();
+    char question[sizeof lastline];
+    size_t qlen = lastlong ? 0 : lastlen;
+    memcpy(question, lastline, qlen);
     int len = 0;
-    if (!tty_in || kq_len > 0) {
-        // Our own echo and Backspace over keys already read.
+    // Keys that came before the question belong to its answer.
+    if (tty_in && kq_len == 0 && !ended)
+        readsome(0);
+    if (!tty_in || kq_len > 0 || ended) {
+        // Our own echo and Backspace, over keys already read or not from a terminal.
         for (;;) {
             int k = plat_getch();
             if (k == KEY_END)
                 return -1;
-            if (k == KEY_REDRAW)
+            if (k == KEY_REDRAW) {
+                plat_write("\n", 1);
+                plat_write(question, qlen);
+                plat_write(buf, (size_t)len);
                 continue;
+            }
             if (k == 13) {
                 plat_write("\n", 1);
                 break;
@@ -355,51 +489,46 @@ int plat_readline(char *buf, int size)
                 }
                 continue;
             }
-            if (k < 32 || k > 126)
+            if (k < 32 || k > 126 || len >= size - 1)
                 continue;
-            if (len < size - 1) {
-                buf[len++] = (char)k;
-                plat_write((const char *)&buf[len - 1], 1);
-            }
+            buf[len++] = (char)k;
+            plat_write(&buf[len - 1], 1);
         }
         buf[len] = '\0';
         return len;
     }
-    setcooked();
+    // The terminal's own line editing and echo; the bytes of the finished
+    // line still go through the key filter.
+    setcooked(M_LINE);
+    last_cr = false;
     for (;;) {
-        char c;
-        ssize_t n = read(0, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (sig_tstp) {
-                sig_tstp = 0;
-                signal(SIGTSTP, SIG_DFL);
-                raise(SIGTSTP);
-                struct sigaction sa = {};
-                sa.sa_handler = on_signal;
-                sigemptyset(&sa.sa_mask);
-                sigaction(SIGTSTP, &sa, nullptr);
+        while (kq_len > 0) {
+            int k = popkey();
+            if (k == 13) {
+                setraw();
+                buf[len] = '\0';
+                return len;
             }
-            if (sig_quit || sig_hup)
-                break;
-            continue;
+            if (k == KEY_REDRAW) {
+                // What was typed before the stop cannot be shown again: drop it
+                // and ask afresh.
+                tcflush(0, TCIFLUSH);
+                len = 0;
+                plat_write("\n", 1);
+                plat_write(question, qlen);
+                plat_flush();
+                continue;
+            }
+            if (k == 8 && len > 0)
+                len--;  // came before the terminal's editing was on
+            else if (k >= 32 && k <= 126 && len < size - 1)
+                buf[len++] = (char)k;
         }
-        if (n <= 0) {
-            if (n < 0)
-                hung = true;
+        if (ended)
             break;
-        }
-        if (c == '\n') {
-            buf[len] = '\0';
-            setraw();
-            return len;
-        }
-        // The rest of an over-long line is read and dropped.
-        if (len < size - 1)
-            buf[len++] = c;
+        readsome(-1);
     }
     setraw();
-    checksignals();
-    ended = true;
     return -1;
 }
 
@@ -425,11 +554,12 @@ void plat_locate(int row, int col)
 
 bool plat_get_rc(int *row, int *col)
 {
-    static long budget = 450;  // start-up may wait this long in all
+    setup();
+    static long budget = CPR_BUDGET_MS;
     const char *term = getenv("TERM");
     if (!tty_in || !tty_out || ansi == ANSI_NO || !term || !*term || strcmp(term, "dumb") == 0)
         return false;
-    if (budget <= 0)
+    if (budget <= 0 || ended)
         return false;
     cpr_seen = false;
     plat_write("\x1b[6n", 4);
@@ -437,12 +567,16 @@ bool plat_get_rc(int *row, int *col)
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     long wait = budget < CPR_WAIT_MS ? budget : CPR_WAIT_MS;
-    while (!cpr_seen && !ended) {
+    // Whatever else comes meanwhile is the terminal's noise or keys pressed
+    // before anything was asked: neither is an answer to a question.
+    probing = true;
+    while (!cpr_seen && !ended && !hung) {
         long left = wait - ms_since(start);
         if (left <= 0)
             break;
         readsome((int)left);
     }
+    probing = false;
     budget -= ms_since(start);
     if (!cpr_seen)
         return false;
@@ -493,7 +627,7 @@ FILE *plat_create(const char *name)
 {
     char tmp[256];
     scratchname(tmp, sizeof tmp, name);
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;
     FILE *f = fdopen(fd, "w");
@@ -535,25 +669,29 @@ void plat_abandon(FILE *f, const char *name)
 
 int plat_shell()
 {
+    setup();
     plat_flush();
     if (hung)
         return -1;
     const char *sh = getenv("SHELL");
     if (!sh || !*sh || access(sh, X_OK) != 0)
         sh = "/bin/sh";
-    bool was_raw = raw_on;
-    setcooked();
-    struct sigaction ign = {}, old_int, old_quit;
+    setcooked(M_OFF);
+    // As the C library's system() does, Ctrl-C and Ctrl-\ belong to the
+    // shell meanwhile; Ctrl-Z stops the game with it, in normal mode.
+    struct sigaction ign = {}, dfl = {}, old_int, old_quit, old_tstp;
     ign.sa_handler = SIG_IGN;
+    dfl.sa_handler = SIG_DFL;
     sigemptyset(&ign.sa_mask);
+    sigemptyset(&dfl.sa_mask);
     sigaction(SIGINT, &ign, &old_int);
     sigaction(SIGQUIT, &ign, &old_quit);
+    sigaction(SIGTSTP, &dfl, &old_tstp);
     int status = -1;
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
-        signal(SIGTSTP, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
         execl(sh, sh, (char *)nullptr);
         _exit(127);
@@ -563,8 +701,9 @@ int plat_shell()
         }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    if (was_raw)
-        setraw();
+    sigaction(SIGTSTP, &old_tstp, nullptr);
+    sig_cont = 0;
+    setraw();
     return status;
 }
 
@@ -589,7 +728,10 @@ static void mountplace(char *out, size_t size)
                      (cwd[len] == '/' || cwd[len] == '\0' || (len == 1 && mnt[0] == '/'));
         if (under && len >= best) {
             best = len;
-            snprintf(out, size, "%s", mnt);
+            // A mount point longer than the report's field is cut short.
+            size_t k = len < size ? len : size - 1;
+            memcpy(out, mnt, k);
+            out[k] = '\0';
         }
     }
     fclose(f);
@@ -641,13 +783,17 @@ void plat_sysfacts(sysfacts *f)
 void plat_exit(int status)
 {
     plat_flush();
-    setcooked();
+    // The modes as we found them, whatever a shell did meanwhile.
+    if (tty_in)
+        tcsetattr(0, TCSANOW, &cooked);
+    mode = M_OFF;
     audio_close();
     _exit(status);
 }
 
 bool plat_hungup()
 {
+    setup();
     checksignals();
     return hung;
 }

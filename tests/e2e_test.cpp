@@ -1,0 +1,1063 @@
+// The real binary in a pseudo-terminal: colour detection, keys as the
+// terminal sends them, every way out with the terminal's modes put back,
+// hang-ups, suspend and resume, and scripts on standard input.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+using files = std::map<std::string, std::string>;
+
+const char *const PLAYER = "Tester\nthe Swordpupil\n27,90,80,0,0,20000,1\n";
+const char *const PROMPT = "<27hp 90m 80mv leader: 100%> ";
+
+files tiny_world()
+{
+    return {
+        {"room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\nA quiet chapel.\n~\n_\n"},
+        {"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n"},
+        {"obj.dat", "TYPES OF OBJ'S: -1\n"},
+        {"npc.dat", "TYPES OF NPC'S: 0\n"},
+        {"player.dat", PLAYER},
+    };
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The experience field of a saved player file, or -1.
+long saved_exp(const std::string &dir)
+{
+    std::istringstream in(read_file(dir + "/player.dat"));
+    std::string name, title, nums;
+    std::getline(in, name);
+    std::getline(in, title);
+    std::getline(in, nums);
+    long v[7];
+    if (sscanf(nums.c_str(), "%ld,%ld,%ld,%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3], &v[4],
+               &v[5], &v[6]) != 7)
+        return -1;
+    return v[4];
+}
+
+bool same_modes(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// How the test terminal answers the game's cursor-position question.
+enum class cpr { answer, silent, garbage, late };
+
+struct options {
+    bool job = true;          // started as a shell starts a job: its own group in the foreground
+    cpr reply = cpr::answer;
+    bool script = false;      // standard input is a pipe holding `input`, then its end
+    bool piped_out = false;   // standard output and error go to a pipe too
+    std::string input;
+    std::map<std::string, std::string> env;  // over TERM=xterm
+    std::vector<std::string> args;
+    std::function<void(termios &)> tweak;    // the terminal's modes before the start
+    files world = tiny_world();
+};
+
+pid_t job_group;
+void forward_hup(int)
+{
+    kill(-job_group, SIGHUP);  // as a shell passes a hang-up on to its jobs
+}
+
+class game {
+public:
+    std::string dir;
+    std::string out;      // everything the game wrote
+    termios before{};     // the terminal's modes before the start
+    pid_t pid = -1;       // the game
+    int queries = 0;      // cursor-position questions seen
+    clk::time_point first_query;
+
+    explicit game(options o = {}) : opt(std::move(o)) { start(); }
+    game(const game &) = delete;
+    ~game()
+    {
+        if (waited < 0) {
+            kill(pid, SIGKILL);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+        if (outfd >= 0 && outfd != master)
+            close(outfd);
+        close(slave);
+        std::filesystem::remove_all(dir);
+    }
+
+    int slave_fd() const { return slave; }
+
+    termios modes() const
+    {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+
+    // Reads what the game writes for up to ms, answering cursor questions.
+    void pump(int ms)
+    {
+        if (outfd < 0)
+            return;
+        due_replies();
+        pollfd p = {outfd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return;
+        char buf[4096];
+        ssize_t n = read(outfd, buf, sizeof buf);
+        for (ssize_t i = 0; i < n; i++)
+            track(buf[i]);
+        if (n > 0)
+            out.append(buf, (size_t)n);
+    }
+
+    // Reads for ms, whatever comes.
+    void idle(int ms)
+    {
+        auto end = clk::now() + std::chrono::milliseconds(ms);
+        while (clk::now() < end)
+            pump(10);
+    }
+
+    bool wait_for(const std::string &s, size_t from = 0, int ms = 5000)
+    {
+        auto end = clk::now() + std::chrono::milliseconds(ms);
+        while (out.find(s, from) == std::string::npos) {
+            if (clk::now() >= end)
+                return false;
+            pump(20);
+        }
+        return true;
+    }
+
+    // Types the bytes, reading the output meanwhile so neither side blocks.
+    void type(const std::string &s)
+    {
+        size_t done = 0;
+        while (done < s.size()) {
+            ssize_t w = write(master, s.data() + done, s.size() - done);
+            if (w > 0)
+                done += (size_t)w;
+            else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+            else
+                pump(5);
+        }
+    }
+
+    // Exit status (128 + signal when killed), or -1 when it does not end in ms.
+    int wait_exit(int ms = 5000)
+    {
+        auto end = clk::now() + std::chrono::milliseconds(ms);
+        while (waited < 0) {
+            int st;
+            if (waitpid(child, &st, WNOHANG) == child) {
+                waited = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                break;
+            }
+            if (clk::now() >= end)
+                return -1;
+            if (outfd >= 0)
+                pump(5);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int i = 0; i < 5; i++)
+            pump(5);  // the last words
+        return waited;
+    }
+
+    // Closes the terminal, as a window closes or a line drops.
+    void hang_up()
+    {
+        close(master);
+        if (outfd == master)
+            outfd = -1;
+        master = -1;
+    }
+
+    // Is the game stopped (Ctrl-Z)?
+    bool stopped()
+    {
+        std::string st = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t k = st.rfind(") ");
+        return k != std::string::npos && st[k + 2] == 'T';
+    }
+
+private:
+    options opt;
+    int master = -1, slave = -1, outfd = -1;
+    pid_t child = -1;  // the job's "shell", or the game itself
+    int waited = -1;
+    // A small terminal: where the cursor is, for the reports.
+    int row = 1, col = 1;
+    int esc = 0;  // 0 text, 1 after ESC, 2 in CSI
+    std::string param;
+    std::vector<clk::time_point> late;
+
+    void reply(const std::string &s)
+    {
+        if (master >= 0 && write(master, s.data(), s.size()) < 0) {
+        }
+    }
+
+    void due_replies()
+    {
+        while (!late.empty() && clk::now() >= late.front()) {
+            late.erase(late.begin());
+            reply("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "R");
+        }
+    }
+
+    void query()
+    {
+        if (queries++ == 0)
+            first_query = clk::now();
+        switch (opt.reply) {
+        case cpr::answer:
+            reply("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "R");
+            break;
+        case cpr::garbage:
+            reply("\x1b[?1;2czq");
+            break;
+        case cpr::late:
+            late.push_back(clk::now() + std::chrono::milliseconds(600));
+            break;
+        case cpr::silent:
+            break;
+        }
+    }
+
+    void track(char c)
+    {
+        if (esc == 1) {
+            esc = c == '[' ? 2 : 0;
+            param.clear();
+            return;
+        }
+        if (esc == 2) {
+            if (c >= 0x40 && c <= 0x7e) {
+                esc = 0;
+                if (c == 'H') {
+                    int r = 1, k = 1;
+                    sscanf(param.c_str(), "%d;%d", &r, &k);
+                    row = r < 1 ? 1 : r;
+                    col = k < 1 ? 1 : k;
+                } else if (c == 'n' && param == "6") {
+                    query();
+                }
+            } else {
+                param += c;
+            }
+            return;
+        }
+        if (c == 27)
+            esc = 1;
+        else if (c == '\r')
+            col = 1;
+        else if (c == '\n')
+            row = row < 25 ? row + 1 : 25;
+        else if (c == '\b')
+            col = col > 1 ? col - 1 : 1;
+        else if ((unsigned char)c >= 32 && col < 80)
+            col++;
+    }
+
+    void start()
+    {
+        char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (auto &[name, body] : opt.world) {
+            std::ofstream(dir + "/" + name, std::ios::binary) << body;
+            if (body.starts_with("#!"))
+                std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
+        }
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        if (opt.tweak) {
+            termios t;
+            tcgetattr(slave, &t);
+            opt.tweak(t);
+            tcsetattr(slave, TCSANOW, &t);
+        }
+        tcgetattr(slave, &before);
+
+        int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, pid_pipe[2];
+        if (opt.script) {
+            ASSERT_EQ(pipe(in_pipe), 0);
+            ASSERT_EQ(write(in_pipe[1], opt.input.data(), opt.input.size()),
+                      (ssize_t)opt.input.size());
+            close(in_pipe[1]);
+        }
+        if (opt.piped_out) {
+            ASSERT_EQ(pipe(out_pipe), 0);
+        }
+        ASSERT_EQ(pipe(pid_pipe), 0);
+
+        std::vector<std::string> env;
+        for (char **e = environ; *e; e++)
+            if (strncmp(*e, "TERM=", 5) && strncmp(*e, "NO_COLOR=", 9) && strncmp(*e, "SHELL=", 6))
+                env.push_back(*e);
+        std::map<std::string, std::string> add = {{"TERM", "xterm"}};
+        for (auto &[k, v] : opt.env)
+            add[k] = v;
+        for (auto &[k, v] : add)
+            if (!v.empty())
+                env.push_back(k + "=" + v);
+        std::vector<char *> envp, argv;
+        for (auto &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string bin = ORLESK_BIN;
+        argv.push_back(bin.data());
+        for (auto &a : opt.args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        child = fork();
+        if (child == 0) {
+            close(master);
+            close(pid_pipe[0]);
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            int in = opt.script ? in_pipe[0] : slave;
+            int to = opt.piped_out ? out_pipe[1] : slave;
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
+            auto run = [&] {
+                dup2(in, 0);
+                dup2(to, 1);
+                dup2(to, 2);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            };
+            if (!opt.job)
+                run();
+            int sync[2];
+            if (pipe(sync) != 0)
+                _exit(126);
+            pid_t g = fork();
+            if (g == 0) {
+                setpgid(0, 0);
+                char x;
+                if (read(sync[0], &x, 1) != 1)
+                    _exit(126);
+                run();
+            }
+            setpgid(g, g);
+            tcsetpgrp(slave, g);
+            job_group = g;
+            signal(SIGHUP, forward_hup);
+            if (write(sync[1], "x", 1) != 1 || write(pid_pipe[1], &g, sizeof g) != sizeof g)
+                _exit(126);
+            int st;
+            while (waitpid(g, &st, 0) < 0 && errno == EINTR) {
+            }
+            _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+        }
+        close(pid_pipe[1]);
+        if (opt.script)
+            close(in_pipe[0]);
+        if (opt.piped_out)
+            close(out_pipe[1]);
+        pid = child;
+        if (opt.job) {
+            ASSERT_EQ(read(pid_pipe[0], &pid, sizeof pid), (ssize_t)sizeof pid);
+        }
+        close(pid_pipe[0]);
+        outfd = opt.piped_out ? out_pipe[0] : master;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        fcntl(outfd, F_SETFL, fcntl(outfd, F_GETFL) | O_NONBLOCK);
+    }
+};
+
+// Through the start-up screens to the first prompt; returns where the
+// output after it begins.
+size_t to_prompt(game &g, bool colour = true)
+{
+    if (!colour) {
+        EXPECT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+        g.type(" ");
+    }
+    EXPECT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+    g.type("\r");
+    EXPECT_TRUE(g.wait_for(PROMPT)) << g.out;
+    return g.out.size();
+}
+
+// Types a command and waits for the prompt after it.
+size_t command(game &g, const std::string &line)
+{
+    size_t from = g.out.size();
+    g.type(line + "\r");
+    EXPECT_TRUE(g.wait_for("%> ", from + line.size())) << line << "\n" << g.out.substr(from);
+    return g.out.size();
+}
+
+// Sets the experience through its question; returns where the output after the next prompt begins.
+size_t set_exp(game &g, const std::string &value)
+{
+    size_t from = g.out.size();
+    g.type("exp\r");
+    EXPECT_TRUE(g.wait_for("How much experience do you want: ", from)) << g.out.substr(from);
+    g.idle(20);
+    return command(g, value);
+}
+
+bool raw(const termios &t)
+{
+    return !(t.c_lflag & (ICANON | ECHO)) && (t.c_lflag & ISIG) && (t.c_oflag & OPOST);
+}
+
+// ---- colour detection ----
+
+struct colour_case {
+    const char *name;
+    cpr reply;
+    std::map<std::string, std::string> env;
+    bool message;   // "ANSI.SYS is not loaded!" shown
+    bool cyan;      // colour in use from the start
+    bool asks;      // the terminal is asked for the cursor at all
+};
+
+void PrintTo(const colour_case &c, std::ostream *os) { *os << c.name; }
+
+class Colour : public ::testing::TestWithParam<colour_case> {};
+
+TEST_P(Colour, DetectionDecidesTheStartingColour)
+{
+    const colour_case &c = GetParam();
+    options o;
+    o.reply = c.reply;
+    o.env = c.env;
+    game g(o);
+    size_t at = to_prompt(g, !c.message);
+    const char *msg = "ANSI.SYS is not loaded!  Color is defaulting to off.\r\n\r\n";
+    EXPECT_EQ(g.out.find(msg) != std::string::npos, c.message) << g.out;
+    EXPECT_EQ(g.out.find("\x1b[36m") != std::string::npos, c.cyan) << g.out;
+    EXPECT_EQ(g.queries > 0, c.asks);
+    if (c.message) {
+        // Clearing and placing print nothing where escapes are not understood.
+        EXPECT_EQ(g.out.find("\x1b[2J"), std::string::npos);
+    }
+    if (!c.cyan) {
+        // The colour command still switches it on.
+        command(g, "color");
+        EXPECT_NE(g.out.find("\x1b[36m", at), std::string::npos);
+    }
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Colour,
+    ::testing::Values(colour_case{"answers", cpr::answer, {}, false, true, true},
+                      colour_case{"silent", cpr::silent, {}, true, false, true},
+                      colour_case{"garbage", cpr::garbage, {}, true, false, true},
+                      colour_case{"late", cpr::late, {}, true, false, true},
+                      colour_case{"dumb", cpr::answer, {{"TERM", "dumb"}}, true, false, false},
+                      colour_case{"no_color", cpr::answer, {{"NO_COLOR", "1"}}, false, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A terminal that never answers, or answers something else, costs at most
+// half a second of start-up, and what it sent is not taken for a key.
+TEST(Colour, NoAnswerCostsAtMostHalfASecondAndIsNoKey)
+{
+    for (cpr r : {cpr::silent, cpr::garbage, cpr::late}) {
+        options o;
+        o.reply = r;
+        game g(o);
+        ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - g.first_query);
+        EXPECT_LE(waited.count(), 1000) << "the bound is 500 ms; this leaves room for a slow machine";
+        // The late or garbled reply arrives meanwhile; the game still waits for a key.
+        g.idle(800);
+        EXPECT_EQ(g.out.find("Press enter to continue.."), std::string::npos) << g.out;
+        g.type("x");
+        EXPECT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+        g.type("\r");
+        EXPECT_TRUE(g.wait_for(PROMPT)) << g.out;
+        g.type("quit\r");
+        EXPECT_EQ(g.wait_exit(), 1);
+    }
+}
+
+// ---- keys as terminals send them ----
+
+struct keys_case {
+    const char *name;
+    std::vector<std::string> typed;  // written with a pause of 100 ms between the parts
+    std::string echo;                // what the line must show
+    bool looks;                      // the line is `look`; otherwise it is too long and dropped
+    std::function<void(termios &)> tweak = nullptr;
+};
+
+void PrintTo(const keys_case &c, std::ostream *os) { *os << c.name; }
+
+std::string bytes(int from, int to)
+{
+    std::string s;
+    for (int b = from; b <= to; b++)
+        s += (char)b;
+    return s;
+}
+
+std::vector<keys_case> keys_cases()
+{
+    std::string every;  // every byte but Enter, Escape and the signal keys (^C ^Z ^\)
+    for (int b = 0; b < 256; b++)
+        if (b != '\r' && b != '\n' && b != 27 && b != 3 && b != 26 && b != 28)
+            every += (char)b;
+    // Of the printable ones 59 fit; DEL then takes the last one back.
+    std::string every_echo = bytes(32, 32 + 58) + "\b \b";
+    std::string csi_long = "\x1b[" + std::string(5000, ';') + "1A";
+    return {
+        {"del_is_backspace", {"lookx\x7f"}, "lookx\b \b", true},
+        {"bs_is_backspace", {"lookx\b"}, "lookx\b \b", true},
+        {"erase_char_is_backspace", {"lookx\x1f"}, "lookx\b \b", true,
+         [](termios &t) { t.c_cc[VERASE] = 0x1f; }},
+        {"nul_is_no_backspace", {std::string("look\0", 5)}, "look", true,
+         [](termios &t) { t.c_cc[VERASE] = _POSIX_VDISABLE; }},
+        {"backspace_on_empty", {"\x7f\x7flook"}, "look", true},
+        {"arrows", {"l\x1b[Do\x1b[1;5Co\x1bOAk"}, "look", true},
+        {"function_keys", {"\x1bOPlo\x1b[15~\x1b[2~ok"}, "look", true},
+        {"stray_cursor_report", {"lo\x1b[12;40Rok"}, "look", true},
+        {"absurdly_long_sequence", {"lo" + csi_long + "ok"}, "look", true},
+        {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true},
+        {"lone_escape", {"lo\x1b", "ok"}, "look", true},
+        {"high_bytes", {"lo\xc3\xa9\xff\x80ok"}, "look", true},
+        {"every_byte", {every}, every_echo, false},
+        {"long_line", {std::string(200, 'x')}, std::string(59, 'x'), false},
+        {"paste_10000", {std::string(10000, 'a')}, std::string(59, 'a'), false},
+    };
+}
+
+class Keys : public ::testing::TestWithParam<keys_case> {};
+
+TEST_P(Keys, LineShowsOnlyWhatIsStored)
+{
+    const keys_case &c = GetParam();
+    options o;
+    o.tweak = c.tweak;
+    game g(o);
+    size_t at = to_prompt(g);
+    for (size_t i = 0; i < c.typed.size(); i++) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        g.type(c.typed[i]);
+    }
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for(PROMPT, at)) << g.out.substr(at);
+    EXPECT_EQ(g.out.substr(at, c.echo.size() + 1), c.echo + "\r");
+    size_t next = g.out.find(PROMPT, at);
+    std::string reply = g.out.substr(at + c.echo.size(), next - at - c.echo.size());
+    if (c.looks) {
+        EXPECT_NE(reply.find("A wide square."), std::string::npos) << reply;
+    } else {
+        EXPECT_EQ(reply, "\r\r\n\r\n") << "a line over 55 characters is dropped";
+    }
+    // The next line is answered as usual.
+    size_t after = g.out.size();
+    command(g, "n");
+    EXPECT_NE(g.out.find("A quiet chapel.", after), std::string::npos) << g.out.substr(after);
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, Keys, ::testing::ValuesIn(keys_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Keys, CrLfIsOneEnterAndLfAlone)
+{
+    game g;
+    size_t at = to_prompt(g);
+    g.type("look\r\n");
+    g.type("n\n");
+    ASSERT_TRUE(g.wait_for("A quiet chapel.", at)) << g.out.substr(at);
+    ASSERT_TRUE(g.wait_for("%> ", g.out.find("A quiet chapel.", at)));
+    g.idle(100);
+    std::string seg = g.out.substr(at);
+    size_t prompts = 0;
+    for (size_t k = seg.find("%> "); k != std::string::npos; k = seg.find("%> ", k + 1))
+        prompts++;
+    EXPECT_EQ(prompts, 2u) << "one prompt after look, one after n: " << seg;
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// A paste far beyond the key queue: every line of it is answered.
+TEST(Keys, LongPasteLosesNoLine)
+{
+    options o;
+    o.world["player.dat"] = "Tester\nthe Swordpupil\n27,90,30000,0,0,20000,1\n";
+    game g(o);
+    ASSERT_TRUE(g.wait_for("Press enter to continue.."));
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("%> "));
+    size_t at = g.out.size();
+    std::string paste;
+    for (int i = 0; i < 1000; i++)
+        paste += i % 2 ? "s\r" : "n\r";
+    paste += "way\r";
+    g.type(paste);
+    ASSERT_TRUE(g.wait_for("Current room:", at, 20000));
+    ASSERT_TRUE(g.wait_for("%> ", g.out.find("Current room:", at)));
+    auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t k = g.out.find(what, at); k != std::string::npos; k = g.out.find(what, k + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count("A quiet chapel."), 500u);
+    EXPECT_EQ(count("A wide square."), 500u);
+    EXPECT_EQ(count("%> "), 1001u);
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// The numeric answers use the terminal's own line editing, then raw keys return.
+TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
+{
+    game g;
+    to_prompt(g);
+    g.type("exp\r");
+    ASSERT_TRUE(g.wait_for("How much experience do you want: "));
+    g.pump(50);
+    termios t = g.modes();
+    EXPECT_TRUE(same_modes(t, g.before)) << "the answer is typed in the terminal's normal mode";
+    g.type("12x\x7f" "3\x1b[A\r");
+    ASSERT_TRUE(g.wait_for(PROMPT, g.out.find("want: ")));
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_EQ(saved_exp(g.dir), 123);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+// The new player's name is typed with the terminal's editing; only
+// printable characters are kept, never the bytes of a cursor key.
+TEST(Keys, NewNameKeepsOnlyPrintables)
+{
+    options o;
+    o.world.erase("player.dat");
+    game g(o);
+    ASSERT_TRUE(g.wait_for("Press enter to continue.."));
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("What is your name? "));
+    g.idle(20);
+    g.type("Bo\x1b[Ax\x7f" "b\xc3\xa9\r");
+    ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+    g.type(" ");
+    ASSERT_TRUE(g.wait_for("%> ")) << g.out;
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_EQ(read_file(g.dir + "/player.dat").substr(0, 4), "Bob\n");
+}
+
+// Ctrl-Z gives the terminal back as it was; on resume raw keys return and
+// the prompt and the partial line are shown again.
+TEST(Suspend, CtrlZRestoresAndResumeRedraws)
+{
+    game g;
+    size_t at = to_prompt(g);
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("loo");
+    ASSERT_TRUE(g.wait_for("loo", at));
+    g.type("\x1a");
+    auto end = clk::now() + std::chrono::seconds(5);
+    while (!g.stopped() && clk::now() < end)
+        g.pump(10);
+    ASSERT_TRUE(g.stopped());
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    kill(g.pid, SIGCONT);
+    ASSERT_TRUE(g.wait_for(std::string("\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("k\r");
+    EXPECT_TRUE(g.wait_for("A wide square.", mark));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+bool wait_stopped(game &g, bool want = true)
+{
+    auto end = clk::now() + std::chrono::seconds(5);
+    while (g.stopped() != want && clk::now() < end)
+        g.pump(10);
+    return g.stopped() == want;
+}
+
+// Ctrl-Z at a numeric question: the terminal's own editing is in force
+// while stopped and after; the question is asked again on resume, and what
+// was typed before the stop, no longer on the screen, is not taken.
+TEST(Suspend, CtrlZInNumericAnswerAsksAgain)
+{
+    game g;
+    to_prompt(g);
+    g.type("exp\r");
+    ASSERT_TRUE(g.wait_for("How much experience do you want: "));
+    g.idle(20);
+    g.type("99");
+    g.idle(20);
+    g.type("\x1a");
+    ASSERT_TRUE(wait_stopped(g));
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    kill(g.pid, SIGCONT);
+    ASSERT_TRUE(g.wait_for("\r\nHow much experience do you want: ", mark)) << g.out.substr(mark);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    g.type("55\r");
+    ASSERT_TRUE(g.wait_for("%> ", mark));
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_EQ(saved_exp(g.dir), 55);
+}
+
+// A stop the game cannot see (SIGSTOP), after which the shell put its own
+// modes back: on continuing, raw keys return and the line is shown again.
+TEST(Suspend, ContinueAfterUncaughtStop)
+{
+    game g;
+    size_t at = to_prompt(g);
+    g.type("loo");
+    ASSERT_TRUE(g.wait_for("loo", at));
+    kill(g.pid, SIGSTOP);
+    ASSERT_TRUE(wait_stopped(g));
+    termios t = g.before;
+    tcsetattr(g.slave_fd(), TCSANOW, &t);
+    size_t mark = g.out.size();
+    kill(g.pid, SIGCONT);
+    ASSERT_TRUE(g.wait_for(std::string("\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("k\r");
+    EXPECT_TRUE(g.wait_for("A wide square.", mark));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// Ctrl-Z inside `shell` stops the whole job, game included, in normal
+// mode; continued, the shell finishes and the game goes on as usual.
+TEST(Suspend, CtrlZInShellStopsTheJob)
+{
+    options o;
+    o.world["sh"] = "#!/bin/sh\necho SHELL-IN\nread x\necho SHELL-OUT\n";
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    to_prompt(g);
+    g.type("shell\r");
+    ASSERT_TRUE(g.wait_for("SHELL-IN"));
+    g.idle(20);
+    g.type("\x1a");
+    ASSERT_TRUE(wait_stopped(g));
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    kill(-g.pid, SIGCONT);
+    ASSERT_TRUE(wait_stopped(g, false));
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("SHELL-OUT", mark)) << g.out.substr(mark);
+    ASSERT_TRUE(g.wait_for(PROMPT, mark)) << g.out.substr(mark);
+    g.idle(100);
+    EXPECT_FALSE(g.stopped()) << "no stop left over for later";
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// ---- ways out: every one puts the terminal's modes back ----
+
+struct exit_case {
+    const char *name;
+    std::function<void(game &)> act;  // at the prompt, after `exp 4242`, with "loo" typed
+    int status;
+    long exp;                          // saved experience; -1: the file is left as it was
+    std::function<void(options &)> setup = nullptr;
+};
+
+void PrintTo(const exit_case &c, std::ostream *os) { *os << c.name; }
+
+const char *const SHELL_SCRIPT = "#!/bin/sh\necho SHELL-IN\nread x\necho SHELL-OUT\n";
+
+std::vector<exit_case> exit_cases()
+{
+    return {
+        {"quit", [](game &g) { g.type("\x7f\x7f\x7fquit\r"); }, 1, 4242},
+        {"exit", [](game &g) { g.type("\x7f\x7f\x7f" "exit\r"); }, 1, 4242},
+        {"ctrl_c", [](game &g) { g.type("\x03"); }, 1, 4242},
+        {"ctrl_backslash", [](game &g) { g.type("\x1c"); }, 1, 4242},
+        {"sigint", [](game &g) { kill(g.pid, SIGINT); }, 1, 4242},
+        {"sigterm", [](game &g) { kill(g.pid, SIGTERM); }, 1, 4242},
+        {"sighup", [](game &g) { kill(g.pid, SIGHUP); }, 1, 4242},
+        {"sigquit", [](game &g) { kill(g.pid, SIGQUIT); }, 1, 4242},
+        {"after_shell",
+         [](game &g) {
+             g.type("\x7f\x7f\x7fshell\r");
+             ASSERT_TRUE(g.wait_for("SHELL-IN"));
+             g.pump(50);
+             EXPECT_TRUE(same_modes(g.before, g.modes())) << "the shell runs in normal mode";
+             size_t mark = g.out.size();
+             g.type("\r");
+             ASSERT_TRUE(g.wait_for("%> ", mark)) << g.out.substr(mark);
+             EXPECT_NE(g.out.find("SHELL-OUT", mark), std::string::npos);
+             EXPECT_TRUE(raw(g.modes()));
+             g.type("quit\r");
+         },
+         1, 4242,
+         [](options &o) {
+             o.world["sh"] = SHELL_SCRIPT;
+             o.env["SHELL"] = "./sh";
+         }},
+        {"in_numeric_answer",
+         [](game &g) {
+             g.type("\x7f\x7f\x7f" "exp\r");
+             ASSERT_TRUE(g.wait_for("How much experience do you want: ", 0));
+             g.pump(50);
+             g.type("99");
+             g.pump(50);
+             kill(g.pid, SIGTERM);
+         },
+         1, 4242},
+    };
+}
+
+class WaysOut : public ::testing::TestWithParam<exit_case> {};
+
+TEST_P(WaysOut, TerminalModesComeBack)
+{
+    const exit_case &c = GetParam();
+    options o;
+    if (c.setup)
+        c.setup(o);
+    game g(o);
+    to_prompt(g);
+    EXPECT_TRUE(raw(g.modes()));
+    size_t at = set_exp(g, "4242");
+    g.type("loo");
+    ASSERT_TRUE(g.wait_for("loo", at));
+    c.act(g);
+    EXPECT_EQ(g.wait_exit(), c.status) << g.out.substr(at);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    EXPECT_EQ(saved_exp(g.dir), c.exp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, WaysOut, ::testing::ValuesIn(exit_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Without a usable $SHELL the system's own /bin/sh runs, in normal mode.
+TEST(WaysOut, ShellFallsBackToBinSh)
+{
+    options o;
+    o.env["SHELL"] = "/nonexistent/shell";
+    game g(o);
+    to_prompt(g);
+    g.type("shell\r");
+    g.idle(200);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    g.type("echo SH-$((6*7))\r");
+    ASSERT_TRUE(g.wait_for("SH-42", mark)) << g.out.substr(mark);
+    g.type("exit\r");
+    ASSERT_TRUE(g.wait_for(PROMPT, mark)) << g.out.substr(mark);
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+TEST(WaysOut, FatalDataFileError)
+{
+    options o;
+    o.world.erase("ways.dat");
+    game g(o);
+    EXPECT_TRUE(g.wait_for("Press enter to continue.."));
+    g.type("\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_NE(g.out.find("\r\n\aError, cannot open WAYS.DAT exit data file.\r\n\r\n"), std::string::npos)
+        << g.out;
+    EXPECT_NE(g.out.find("\x1b[0;37;40m"), std::string::npos) << "the colour is reset";
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    EXPECT_EQ(read_file(g.dir + "/player.dat"), PLAYER);
+}
+
+TEST(WaysOut, VersionAndHelpLeaveTheTerminalAlone)
+{
+    for (const char *arg : {"--version", "--help"}) {
+        options o;
+        o.args = {arg};
+        game g(o);
+        EXPECT_EQ(g.wait_exit(), 0) << arg;
+        EXPECT_TRUE(same_modes(g.before, g.modes())) << arg;
+        EXPECT_EQ(g.queries, 0);
+    }
+}
+
+// ---- hang-ups: closing the terminal at any moment ----
+
+struct hangup_case {
+    const char *name;
+    std::function<void(game &)> before;  // brings the game to the moment
+    long exp;                             // saved experience; -1: the file is left as it was
+    bool job = true;
+};
+
+void PrintTo(const hangup_case &c, std::ostream *os) { *os << c.name; }
+
+std::vector<hangup_case> hangup_cases()
+{
+    auto exp4242 = [](game &g) {
+        to_prompt(g);
+        set_exp(g, "4242");
+    };
+    return {
+        {"at_first_key", [](game &g) { ASSERT_TRUE(g.wait_for("Press enter to continue..")); }, -1},
+        {"mid_line",
+         [=](game &g) {
+             exp4242(g);
+             g.type("loo");
+             ASSERT_TRUE(g.wait_for("loo", g.out.size() - 1));
+         },
+         4242},
+        {"mid_line_session_leader",
+         [=](game &g) {
+             exp4242(g);
+             g.type("loo");
+             ASSERT_TRUE(g.wait_for("loo", g.out.size() - 1));
+         },
+         4242, false},
+        {"in_numeric_answer",
+         [=](game &g) {
+             exp4242(g);
+             g.type("exp\r");
+             ASSERT_TRUE(g.wait_for("How much experience do you want: ", g.out.size() - 4));
+             g.type("99");
+             g.pump(50);
+         },
+         4242},
+        {"in_shell",
+         [=](game &g) {
+             exp4242(g);
+             g.type("shell\r");
+             ASSERT_TRUE(g.wait_for("SHELL-IN"));
+         },
+         4242},
+        {"while_printing",
+         [=](game &g) {
+             exp4242(g);
+             std::string many;
+             for (int i = 0; i < 300; i++)
+                 many += "look\r";
+             g.type(many);
+         },
+         4242},
+    };
+}
+
+class HangUp : public ::testing::TestWithParam<hangup_case> {};
+
+TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
+{
+    const hangup_case &c = GetParam();
+    options o;
+    o.job = c.job;
+    o.world["sh"] = SHELL_SCRIPT;
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    c.before(g);
+    auto t0 = clk::now();
+    g.hang_up();
+    int st = g.wait_exit(5000);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0);
+    EXPECT_EQ(st, 1);
+    EXPECT_LE(took.count(), 2000);
+    if (c.exp < 0) {
+        EXPECT_EQ(read_file(g.dir + "/player.dat"), PLAYER);
+    } else {
+        EXPECT_EQ(saved_exp(g.dir), c.exp);
+    }
+    EXPECT_FALSE(std::filesystem::exists(g.dir + "/player.dat.new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HangUp, ::testing::ValuesIn(hangup_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- scripts on standard input ----
+
+struct script_case {
+    const char *name;
+    std::string input;
+    std::vector<std::string> shows;
+    long exp;                 // saved experience; -1: no player file
+    bool piped_out = true;
+    bool fresh = false;       // no player file at the start
+};
+
+void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
+
+class Script : public ::testing::TestWithParam<script_case> {};
+
+TEST_P(Script, PlaysAndEndsAtItsEnd)
+{
+    const script_case &c = GetParam();
+    options o;
+    o.script = true;
+    o.piped_out = c.piped_out;
+    o.input = c.input;
+    if (c.fresh)
+        o.world.erase("player.dat");
+    game g(o);
+    EXPECT_EQ(g.wait_exit(), 1) << g.out;
+    for (auto &s : c.shows)
+        EXPECT_NE(g.out.find(s), std::string::npos) << s << "\n" << g.out;
+    EXPECT_EQ(g.out.find("\x1b[36m"), std::string::npos);
+    EXPECT_EQ(saved_exp(g.dir), c.exp);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stdin, Script,
+    ::testing::Values(
+        script_case{"plays", "\n\nexp\n31337\nn\nlook\nfoo\n",
+                    {"ANSI.SYS is not loaded!", "A quiet chapel.\n", "What!?!\n"}, 31337},
+        script_case{"crlf", "\r\n\r\nexp\r\n77\r\nn\r\n", {"A quiet chapel.\n"}, 77},
+        script_case{"ends_in_numeric_answer", "\n\nexp\n", {"How much experience do you want: "}, 0},
+        script_case{"ends_in_naming", "\n\n", {"What is your name? "}, -1, true, true},
+        script_case{"no_final_enter", "\n\nexp\n5\nlook", {"The square."}, 5},
+        script_case{"to_the_terminal", "\n\nexp\n8\n", {"A wide square."}, 8, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
