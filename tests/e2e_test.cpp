@@ -703,9 +703,12 @@ TEST(Suspend, CtrlZRestoresAndResumeRedraws)
         g.pump(10);
     ASSERT_TRUE(g.stopped());
     EXPECT_TRUE(same_modes(g.before, g.modes()));
+    // The colours go back to the terminal's own while stopped, and cyan returns.
+    g.pump(50);
+    EXPECT_EQ(g.out.rfind("\x1b[0m"), g.out.size() - 4);
     size_t mark = g.out.size();
     kill(g.pid, SIGCONT);
-    ASSERT_TRUE(g.wait_for(std::string("\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
+    ASSERT_TRUE(g.wait_for(std::string("\x1b[36m\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
     EXPECT_TRUE(raw(g.modes()));
     g.type("k\r");
     EXPECT_TRUE(g.wait_for("A wide square.", mark));
@@ -763,7 +766,7 @@ TEST(Suspend, ContinueAfterUncaughtStop)
     tcsetattr(g.slave_fd(), TCSANOW, &t);
     size_t mark = g.out.size();
     kill(g.pid, SIGCONT);
-    ASSERT_TRUE(g.wait_for(std::string("\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
+    ASSERT_TRUE(g.wait_for(std::string("\x1b[36m\r\n") + PROMPT + "loo", mark)) << g.out.substr(mark);
     EXPECT_TRUE(raw(g.modes()));
     g.type("k\r");
     EXPECT_TRUE(g.wait_for("A wide square.", mark));

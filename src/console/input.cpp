@@ -47,6 +47,7 @@ void input()
         if (k == KEY_END)
             game_quit();
         if (k == KEY_REDRAW) {
+            color(1);
             outs("\n");
             reshow(count);
             continue;

@@ -273,6 +273,9 @@ void resume_modes()
 void suspend()
 {
     sig_tstp = 0;
+    // The shell gets its own colours back; the game sets cyan again on resume.
+    if (ansi == ANSI_YES)
+        plat_write("\x1b[0m", 4);
     plat_flush();
     termmode was = mode;
     setcooked(M_OFF);  // the shell gets the terminal as we found it
