@@ -609,15 +609,20 @@ void plat_nosound() { audio_tone_off(); }
 
 FILE *plat_fopen(const char *name, const char *mode)
 {
-    FILE *f = fopen(name, mode);
-    if (!f)
+    // Only plain files: a folder reads as nothing, and a FIFO would block the open.
+    int fd = open(name, (mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_NONBLOCK, 0644);
+    if (fd < 0)
         return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         errno = EISDIR;
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, mode);
+    if (!f)
+        close(fd);
     return f;
 }
 
