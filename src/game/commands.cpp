@@ -10,8 +10,6 @@
 #include "player/player.h"
 #include <cstring>
 
-enum next { TOP, DESCRIBE, READ, DISPATCH };
-
 bool cmd(const char *line, const char *word, int n)
 {
     for (int i = 0; i < n; i++) {

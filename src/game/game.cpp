@@ -7,14 +7,10 @@
 #include "player/player.h"
 #include <cstring>
 
-enum next { TOP, DESCRIBE, READ, DISPATCH, STAY };
-
 static int brief;        // 0 verbose, 1 brief
 static int nodbl;        // swallow one empty line after warp
 static const char *argv0 = "orlesk";
 static bool player_ready;  // there is a character worth saving
-
-int dispatch(int *brief, int *nodbl, const char *argv0);
 
 [[noreturn]] void game_quit()
 {

@@ -9,6 +9,12 @@
 // A fatal data-file error: message already printed; colour reset, status 1.
 [[noreturn]] void game_fatal(bool colour_reset);
 
+// Where the main loop goes on after a command.
+enum next { TOP, DESCRIBE, READ, DISPATCH };
+
+// The command table: runs the line in response through the chain of tests.
+int dispatch(int *brief, int *nodbl, const char *argv0);
+
 // Case-insensitive test W/n: the first n characters of line equal those of word.
 bool cmd(const char *line, const char *word, int n);
 
