@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -358,7 +359,11 @@ struct outcome {
 
 // Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
 // it prints; the game is killed if it is not done within `seconds`.
-outcome play(const std::string &dir, const std::string &keys, int seconds = 20)
+// As root a file without read permission can still be read, so such cases
+// run the game as nobody.
+constexpr uid_t NOBODY = 65534;
+
+outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20)
 {
     outcome r;
     int in[2], out[2];
@@ -366,8 +371,10 @@ outcome play(const std::string &dir, const std::string &keys, int seconds = 20)
         return r;
     pid_t pid = fork();
     if (pid == 0) {
+        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(125);
         if (chdir(dir.c_str()) != 0)
-            _exit(126);
+            _exit(125);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(out[1], 2);
@@ -380,7 +387,7 @@ outcome play(const std::string &dir, const std::string &keys, int seconds = 20)
         setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
         unsetenv("NO_COLOR");
         execl(ORLESK_BIN, "orlesk", (char *)nullptr);
-        _exit(127);
+        _exit(125);
     }
     close(in[0]);
     close(out[1]);
@@ -434,8 +441,10 @@ std::string make_world(const badfile &c)
         FILE *out = fopen(p.c_str(), "wb");
         fwrite(c.body.data(), 1, c.body.size(), out);
         fclose(out);
-        if (c.how == UNREADABLE)
+        if (c.how == UNREADABLE) {
             chmod(p.c_str(), 0);
+            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
+        }
         break;
     }
     case MISSING: break;
@@ -460,17 +469,23 @@ std::string shown(const std::string &s)
     return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
 }
 
+void PrintTo(const badfile &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BadFile : public testing::TestWithParam<badfile> {};
 
 TEST_P(BadFile, EndsAsDocumented)
 {
     const badfile &c = GetParam();
-    if (c.how == UNREADABLE && geteuid() == 0)
-        GTEST_SKIP() << "running as root: a file without read permission is still readable";
     signal(SIGPIPE, SIG_IGN);
     std::string dir = make_world(c);
-    outcome r = play(dir, c.keys);
+    outcome r = play(dir, c.keys, c.how == UNREADABLE && geteuid() == 0);
     remove_world(dir);
+    if (r.status == 125 && r.out.empty())
+        GTEST_SKIP() << "could not start the game as an unprivileged user, which a file without read "
+                        "permission needs when the tests run as root";
 
     ASSERT_TRUE(r.finished) << "the game hung\n" << shown(r.out);
     ASSERT_FALSE(r.signaled) << shown(r.out);
