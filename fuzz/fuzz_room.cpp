@@ -4,6 +4,8 @@
 #include "platform/fake.h"
 #include "world/world.h"
 #include "game/state.h"
+#include <cstdlib>
+#include <string>
 
 static int brief;
 static void describe() { roomdesc(brief); }
@@ -19,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int r : rooms) {
         for (brief = 0; brief <= 1; brief++) {
             pl.curloc = (int16_t)r;
+            fake_output().clear();
             fake_call(describe);
+            // Separators and the end marker are never part of a text.
+            const std::string &out = fake_output();
+            for (size_t i = 0; i < out.size(); i++)
+                if ((i == 0 || out[i - 1] == '\n') && (out[i] == '~' || out[i] == '_'))
+                    abort();
         }
     }
     return 0;
