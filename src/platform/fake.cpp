@@ -120,6 +120,16 @@ int fake_run()
     return status;
 }
 
+int fake_call(void (*fn)())
+{
+    status = -1;
+    running = true;
+    if (setjmp(leave) == 0)
+        fn();
+    running = false;
+    return status;
+}
+
 void plat_write(const char *s, size_t n)
 {
     if (!hung)
@@ -166,23 +176,31 @@ int plat_getch()
 
 int plat_readline(char *buf, int size)
 {
+    // As the terminal does it: only what is stored is echoed.
     int len = 0;
     for (;;) {
         int k = plat_getch();
         if (k == KEY_END)
             return -1;
+        if (k == KEY_REDRAW)
+            continue;
         if (k == 13) {
             output.append("\n");
             break;
         }
         if (k == 8 || k == 127) {
-            if (len > 0)
+            if (len > 0) {
                 len--;
+                output.append("\b \b");
+            }
             continue;
         }
-        output.push_back((char)k);
-        if (len < size - 1)
+        if (k < 32 || k > 126)
+            continue;
+        if (len < size - 1) {
             buf[len++] = (char)k;
+            output.push_back((char)k);
+        }
     }
     buf[len] = '\0';
     return len;

@@ -41,3 +41,6 @@ fake_options &fake_opts();
 
 // Runs the whole game until it leaves; returns the exit status.
 int fake_run();
+// Runs one game function on the state the last run left (a fatal error
+// inside it jumps back here); returns the exit status, or -1 when it returned.
+int fake_call(void (*fn)());

@@ -132,6 +132,10 @@ void roomdesc(int brief)
     while (rd_gets(&r, show, 80)) {
         if (show[0] == '~' && printed)
             break;
+        // The end marker closes the world, as it does for the count: a room
+        // past the last one (a flee may take an exit of 200) shows nothing.
+        if (show[0] == '_')
+            break;
         if (show[0] == '~') {
             room++;
         } else if (room == pl.curloc) {

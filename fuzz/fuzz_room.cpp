@@ -1,0 +1,34 @@
+// room.dat: counted at start-up, then scanned for the rooms the player sees,
+// the last one and those beyond it included.
+#include "harness.h"
+#include "platform/fake.h"
+#include "world/world.h"
+#include "game/state.h"
+#include <cstdlib>
+#include <string>
+
+static int brief;
+static void describe() { roomdesc(brief); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_world("room.dat", data, size);
+    fuzz_start();
+    fake_type("\rlook\rbrief\rlook\rverbose\rwarp\r2\r\rwarp\r5\r\rn\rs\rwarp\r200\r\rquit\r");
+    fuzz_session();
+    int last = totalrooms;
+    const int rooms[] = {1, 2, 3, last, last + 1, MAXROOMS, MAXROOMS + 1};
+    for (int r : rooms) {
+        for (brief = 0; brief <= 1; brief++) {
+            pl.curloc = (int16_t)r;
+            fake_output().clear();
+            fake_call(describe);
+            // Separators and the end marker are never part of a text.
+            const std::string &out = fake_output();
+            for (size_t i = 0; i < out.size(); i++)
+                if ((i == 0 || out[i - 1] == '\n') && (out[i] == '~' || out[i] == '_'))
+                    abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,509 @@
+// Bad data files loaded by the real game: every case must end as documented
+// or with a message naming the file, with exit status 1, and never with a
+// crash, a hang or a sanitizer report.
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using files = std::map<std::string, std::string>;
+
+files world()
+{
+    return {
+        {"room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\n~\nThe tower.\n~\n_\n"},
+        {"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"},
+        {"obj.dat",
+         "TYPES OF OBJ'S: 1\n"
+         "1,0,0,0,0,0,0,0\nA lamp lies here.\na brass lamp\nlamp\nbrass\nnull\nnull\n"
+         "2,1,0,0,0,0,0,6\nA helmet lies here.\na helmet\nhelmet\nnull\nnull\nnull\n"},
+        {"npc.dat",
+         "TYPES OF NPC'S: 1\n"
+         "1\n1,0,20,0,0,100,0,50,10,1,0,1,4,0\nA guard stands here.\na guard\nguard\nnull\nnull\nnull\n"},
+        {"help.dat", "DROP\n drop things\n~\nGET\n get things\n~\n_\n"},
+        {"player.dat", "Tester\nthe Swordpupil\n27,90,80,0,0,20000,1\n"},
+    };
+}
+
+// The ANSI notice and the banner each wait for a key; then a short game.
+const char *const KEYS = "x\rlook\nget lamp\nscore\nhelp drop\nn\nlook\nsave\nquit\ny";
+const char *const PROMPT = "<27hp 90m 80mv leader: 100%>";
+
+enum kind { TEXT, MISSING, DIRECTORY, LOOP, UNREADABLE };
+
+struct badfile {
+    std::string name;   // test name
+    std::string file;   // the data file replaced
+    kind how = TEXT;
+    std::string body;
+    std::vector<std::string> expect;  // each must appear in the output
+    std::vector<std::string> reject;  // none may appear
+    std::string keys = KEYS;
+};
+
+badfile bad(std::string name, std::string file, kind how, std::string body,
+            std::vector<std::string> expect = {}, std::vector<std::string> reject = {},
+            std::string keys = KEYS)
+{
+    return {std::move(name), std::move(file), how, std::move(body), std::move(expect), std::move(reject),
+            std::move(keys)};
+}
+
+std::string rep(char c, size_t n) { return std::string(n, c); }
+
+std::string crlf(const std::string &s, const char *end)
+{
+    std::string r;
+    for (char c : s) {
+        if (c == '\n')
+            r += end;
+        else
+            r += c;
+    }
+    return r;
+}
+
+std::string garbage(unsigned seed, size_t n, bool lines = false)
+{
+    std::string s;
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        char c = (char)(seed >> 16);
+        if (lines && (seed >> 24) % 16 == 0)
+            c = "\n~_,"[(seed >> 8) % 4];
+        s += c;
+    }
+    return s;
+}
+
+// The text with a NUL byte put at the start of line `line` (0-based).
+std::string nulat(const std::string &s, int line)
+{
+    size_t p = 0;
+    for (int i = 0; i < line; i++)
+        p = s.find('\n', p) + 1;
+    std::string r = s;
+    r.insert(p, 1, '\0');
+    return r;
+}
+
+std::string rooms(int count)
+{
+    std::string s;
+    for (int i = 1; i <= count; i++)
+        s += "~\nRoom " + std::to_string(i) + ".\n";
+    return s + "~\n_\n";
+}
+
+std::string objects(int records, int header)
+{
+    std::string s = "TYPES OF OBJ'S: " + std::to_string(header) + "\n";
+    for (int i = 0; i < records; i++)
+        s += "1,0,0,0,0,0,0,0\nA stone lies here.\na stone\nstone\nnull\nnull\nnull\n";
+    return s;
+}
+
+std::string npcs(const std::vector<std::string> &counts)
+{
+    std::string s = "TYPES OF NPC'S: " + std::to_string(counts.size()) + "\n";
+    for (const std::string &c : counts)
+        s += c + "\n1,0,5,0,0,100,0,1,0,1,0,1,1,0\nA rat is here.\na rat\nrat\nnull\nnull\nnull\n";
+    return s;
+}
+
+std::string obj_with(const std::string &numbers, const std::string &title, const std::string &small,
+                     const std::string &syn)
+{
+    return "TYPES OF OBJ'S: 1\n" + numbers + "\n" + title + "\n" + small + "\n" + syn +
+           "\nlamp\nnull\nbrass\n"
+           "2,1,0,0,0,0,0,6\nA helmet lies here.\na helmet\nhelmet\nnull\nnull\nnull\n";
+}
+
+std::string npc_with(const std::string &count, const std::string &numbers, const std::string &title,
+                     const std::string &small, const std::string &syn)
+{
+    return "TYPES OF NPC'S: 2\n" + count + "\n" + numbers + "\n" + title + "\n" + small + "\n" + syn +
+           "\nnull\nnull\nnull\n"
+           "1\n1,1,5,0,0,100,0,1,0,1,0,1,1,0\nA rat is here.\na rat\nrat\nnull\nnull\nnull\n";
+}
+
+std::string player_with(const std::string &name, const std::string &title, const std::string &numbers)
+{
+    return name + "\n" + title + "\n" + numbers + "\n";
+}
+
+const char *const CAPS[][2] = {
+    {"room.dat", "ROOM.DAT"}, {"ways.dat", "WAYS.DAT"}, {"obj.dat", "OBJ.DAT"},
+    {"npc.dat", "NPC.DAT"},   {"help.dat", "HELP.DAT"}, {"player.dat", "PLAYER.DAT"},
+};
+
+std::string caps(const std::string &file)
+{
+    for (auto &c : CAPS)
+        if (file == c[0])
+            return c[1];
+    return file;
+}
+
+std::string stem(const std::string &file)
+{
+    return file.substr(0, file.find('.'));
+}
+
+// What every file shares: its own text spoiled in the usual ways, and things
+// that are not readable files at all.
+void common(std::vector<badfile> &v, const std::string &file)
+{
+    std::string body = world()[file];
+    std::string s = stem(file);
+    std::string open = "Error, cannot open " + caps(file);
+    v.push_back(bad(s + "_empty", file, TEXT, ""));
+    v.push_back(bad(s + "_garbage", file, TEXT, garbage(7, 4096)));
+    v.push_back(bad(s + "_garbage_lines", file, TEXT, garbage(11, 3000, true)));
+    v.push_back(bad(s + "_crlf", file, TEXT, crlf(body, "\r\n"), {}, {".\r"}));
+    v.push_back(bad(s + "_lone_cr", file, TEXT, crlf(body, "\r"), {}, {".\r"}));
+    v.push_back(bad(s + "_no_final_line_end", file, TEXT, body.substr(0, body.size() - 1)));
+    v.push_back(bad(s + "_nul_first", file, TEXT, nulat(body, 1)));
+    v.push_back(bad(s + "_nul_every_line", file, TEXT, [&] {
+                     std::string r;
+                     for (char c : body) {
+                         r += c;
+                         if (c == '\n')
+                             r += '\0';
+                     }
+                     return std::string(1, '\0') + r;
+                 }()));
+    std::vector<std::string> gone = {open};
+    if (file == "help.dat")
+        gone = {PROMPT, "Error, cannot open HELP.DAT help data file."};
+    if (file == "player.dat")
+        gone = {"Ah, I see we have a new player!"};
+    v.push_back(bad(s + "_missing", file, MISSING, "", gone));
+    v.push_back(bad(s + "_directory", file, DIRECTORY, "", gone));
+    v.push_back(bad(s + "_symlink_loop", file, LOOP, "", gone));
+    v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, gone));
+    if (file == "player.dat") {
+        // The new character's name, the key after creation, then the game.
+        for (size_t i = v.size() - 4; i < v.size(); i++)
+            v[i].keys = "x\rNewbie\n\rlook\nsave\nquit\ny";
+        // A directory cannot be replaced by the saved file: quit asks.
+        v[v.size() - 3].expect.push_back("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
+        v[v.size() - 3].expect.push_back("write access.  Do you still want to quit? (Y/N): ");
+    }
+}
+
+std::vector<badfile> cases()
+{
+    std::vector<badfile> v;
+    for (auto &c : CAPS)
+        common(v, c[0]);
+
+    const std::string w = world()["room.dat"];
+    const std::string l77 = rep('a', 77), l78 = rep('b', 78), l79 = rep('c', 79), l1000 = rep('d', 1000);
+    auto room1 = [&](const std::string &line) {
+        return "~\nThe square.\n" + line + "\nThe end of the square.\n~\nThe chapel.\n~\nThe tower.\n~\n_\n";
+    };
+    // Read whole, or in pieces of 79 printed one after the other: the line shows whole either way.
+    v.push_back(bad("room_line_under", "room.dat", TEXT, room1(l77), {l77 + "\nThe end of the square.\n"}));
+    v.push_back(bad("room_line_at", "room.dat", TEXT, room1(l78), {l78 + "\nThe end of the square.\n"}));
+    v.push_back(bad("room_line_over", "room.dat", TEXT, room1(l79), {l79 + "\nThe end of the square.\n"}));
+    v.push_back(bad("room_line_far_over", "room.dat", TEXT, room1(l1000), {l1000 + "\nThe end of the square.\n"}));
+    v.push_back(bad("room_separator_inside_long_line", "room.dat", TEXT, room1(rep('e', 79) + "~tail")));
+    v.push_back(bad("room_200", "room.dat", TEXT, rooms(200), {"Room 1.\n", "Room 200.\n"}, {},
+                 "x\rwarp\n200\n\nlook\nquit\n"));
+    v.push_back(bad("room_201", "room.dat", TEXT, rooms(201),
+                 {"\n\aError, ROOM.DAT holds 201 rooms; at most 200 fit.\n\n"}, {PROMPT}));
+    v.push_back(bad("room_5000", "room.dat", TEXT, rooms(5000), {"ROOM.DAT holds 5000 rooms"}, {PROMPT}));
+    v.push_back(bad("room_no_end_marker", "room.dat", TEXT, "~\nThe square.\n~\nThe chapel.\n~\nThe tower.\n~\n",
+                 {"The square.\n", "The chapel.\n"}));
+    v.push_back(bad("room_last_unclosed", "room.dat", TEXT, "~\nThe square.\n~\nThe chapel.\n~\nThe tower.\n",
+                 {"The square.\n", "The chapel.\n"}));
+    v.push_back(bad("room_no_separator", "room.dat", TEXT, "Just some text.\n_\n",
+                 {"\n\aError, ROOM.DAT holds no rooms.\n\n"}, {PROMPT, "Just some text."}));
+    v.push_back(bad("room_empty_room", "room.dat", TEXT, "Notes.\n~\n~\nThe chapel.\n~\n_\n", {"The chapel.\n"},
+                 {"Notes."}));
+
+    // Exits: values outside the world are no exits; bad characters stop the reading.
+    v.push_back(bad("ways_outside_world", "ways.dat", TEXT, "5,-1,201,32767,-32768,4,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n",
+                 {"Alas, you cannot go that way...\n"}, {"The chapel.\n"}));
+    v.push_back(bad("ways_huge_numbers", "ways.dat", TEXT,
+                 rep('9', 1000) + ",-" + rep('9', 50) + ",99999999999,0,0,0,\n0,1,0,0,0,0,\n",
+                 {"Alas, you cannot go that way...\n"}));
+    v.push_back(bad("ways_long_blank_line", "ways.dat", TEXT, rep(' ', 5000) + "\n2,0,0,3,0,0,\n0,1,0,0,0,0,\n",
+                 {"The chapel.\n"}));
+    v.push_back(bad("ways_stray_character", "ways.dat", TEXT, "2,0,x,3,0,0,\n0,1,0,0,0,0,\n", {"The chapel.\n"}));
+    v.push_back(bad("ways_signs_only", "ways.dat", TEXT, "-,+,--,++,\n", {"Alas, you cannot go that way...\n"}));
+    v.push_back(bad("ways_extra_rows", "ways.dat", TEXT, world()["ways.dat"] + rep('1', 10) + ",\n5,5,5,5,5,5,\n",
+                 {"The chapel.\n"}));
+    v.push_back(bad("ways_blocked", "ways.dat", TEXT, "200,0,0,0,0,0,\n", {"Alas, you cannot go that way...\n"}));
+
+    // Objects.
+    const std::string lamp = "1,0,0,0,0,0,0,0";
+    v.push_back(bad("obj_49", "obj.dat", TEXT, objects(50, 49), {"A stone lies here.\n"}));
+    v.push_back(bad("obj_50", "obj.dat", TEXT, objects(51, 50),
+                 {"\n\aError, OBJ.DAT names 51 objects; at most 50 fit.\n\n"}, {PROMPT}));
+    v.push_back(bad("obj_header_huge", "obj.dat", TEXT, objects(1, 0).replace(16, 1, "99999999999999999999"),
+                 {"OBJ.DAT names 32768 objects; at most 50 fit."}, {PROMPT}));
+    v.push_back(bad("obj_header_negative", "obj.dat", TEXT, objects(2, -5), {PROMPT}, {"A stone lies here."}));
+    v.push_back(bad("obj_header_short_of_records", "obj.dat", TEXT, objects(2, 40), {"A stone lies here.\n"}));
+    v.push_back(bad("obj_header_missing", "obj.dat", TEXT, objects(1, 0).substr(18), {PROMPT}));
+    v.push_back(bad("obj_title_at", "obj.dat", TEXT, obj_with(lamp, l78, "a brass lamp", "lamp"),
+                 {l78 + "\n", "You get a brass lamp.\n"}));
+    v.push_back(bad("obj_title_over", "obj.dat", TEXT, obj_with(lamp, l79, "a brass lamp", "lamp"), {PROMPT}));
+    v.push_back(bad("obj_title_far_over", "obj.dat", TEXT, obj_with(lamp, l1000, "a brass lamp", "lamp"), {PROMPT}));
+    v.push_back(bad("obj_small_at", "obj.dat", TEXT, obj_with(lamp, "A lamp.", rep('s', 38), "lamp"),
+                 {"You get " + rep('s', 38) + ".\n"}));
+    v.push_back(bad("obj_small_far_over", "obj.dat", TEXT, obj_with(lamp, "A lamp.", rep('s', 1000), "lamp"), {PROMPT}));
+    v.push_back(bad("obj_syn_at", "obj.dat", TEXT, obj_with(lamp, "A lamp.", "a brass lamp", rep('y', 28)),
+                 {"You get a brass lamp.\n"}));
+    v.push_back(bad("obj_syn_far_over", "obj.dat", TEXT, obj_with(lamp, "A lamp.", "a brass lamp", rep('y', 1000)),
+                 {PROMPT}));
+    v.push_back(bad("obj_numbers_huge", "obj.dat", TEXT,
+                 obj_with("99999999999,-99999999999,99999,99999,99999,99999,99999,99999", "A lamp.", "a lamp", "lamp"),
+                 {PROMPT}, {"A lamp.\n"}));
+    v.push_back(bad("obj_slot_outside", "obj.dat", TEXT,
+                 obj_with("1,0,0,0,0,0,0,99", "A lamp.", "a brass lamp", "lamp"), {"You can't wear that!\n"}, {},
+                 "x\rget lamp\nwear lamp\nwield lamp\nhold lamp\nremove lamp\nequ\nquit\n"));
+    v.push_back(bad("obj_slot_negative", "obj.dat", TEXT,
+                 obj_with("1,0,0,0,0,0,0,-3", "A lamp.", "a brass lamp", "lamp"), {"You can't wear that!\n"}, {},
+                 "x\rget lamp\nwear lamp\nremove lamp\nequ\nquit\n"));
+    v.push_back(bad("obj_room_outside", "obj.dat", TEXT, obj_with("-7,0,0,0,0,0,0,0", "A lamp.", "a lamp", "lamp"),
+                 {"You do not see that here.\n"}));
+
+    // NPCs.
+    const std::string guard = "1,0,20,0,0,100,0,50,10,1,0,1,4,0";
+    v.push_back(bad("npc_100", "npc.dat", TEXT, npcs({"60", "40"}), {"A rat is here.\n"}));
+    v.push_back(bad("npc_101", "npc.dat", TEXT, npcs({"60", "41"}), {"\n\aError, NPC.DAT makes more than 100 NPCs.\n\n"},
+                 {PROMPT}));
+    v.push_back(bad("npc_count_huge", "npc.dat", TEXT, npcs({"99999999999"}), {"NPC.DAT makes more than 100 NPCs."},
+                 {PROMPT}));
+    v.push_back(bad("npc_count_negative", "npc.dat", TEXT, npcs({"-2", "1"}), {"A rat is here.\n"}));
+    v.push_back(bad("npc_header_huge", "npc.dat", TEXT,
+                 "TYPES OF NPC'S: 99999999999\n" + npcs({"1"}).substr(18), {"A rat is here.\n"}));
+    v.push_back(bad("npc_header_negative", "npc.dat", TEXT, "TYPES OF NPC'S: -3\n" + npcs({"1"}).substr(18), {PROMPT},
+                 {"A rat is here."}));
+    v.push_back(bad("npc_title_at", "npc.dat", TEXT, npc_with("1", guard, l78, "a guard", "guard"), {l78 + "\n"}));
+    v.push_back(bad("npc_title_far_over", "npc.dat", TEXT, npc_with("1", guard, l1000, "a guard", "guard"), {PROMPT}));
+    v.push_back(bad("npc_small_far_over", "npc.dat", TEXT, npc_with("1", guard, "A guard.", rep('s', 1000), "guard"),
+                 {PROMPT}));
+    v.push_back(bad("npc_syn_far_over", "npc.dat", TEXT, npc_with("1", guard, "A guard.", "a guard", rep('y', 1000)),
+                 {PROMPT}));
+    v.push_back(bad("npc_numbers_huge", "npc.dat", TEXT,
+                 npc_with("1", "1,0,99999,-99999,99999,99999,99999,99999999999,99999,99999,99999,99999,99999,99999",
+                          "A guard.", "a guard", "guard"),
+                 {"A guard.\n"}));
+    v.push_back(bad("npc_room_outside", "npc.dat", TEXT,
+                 npc_with("3", "999,1,5,0,0,100,0,1,0,1,0,1,1,0", "A ghost.", "a ghost", "ghost"), {PROMPT},
+                 {"A ghost."}, "x\rlook\n" + std::string(20, '\r') + "quit\n"));
+
+    // Help.
+    auto help = [&](const std::string &line) { return "DROP\n" + line + "\n~\nGET\n get things\n~\n_\n"; };
+    v.push_back(bad("help_line_under", "help.dat", TEXT, help(l77), {"DROP\n" + l77 + "\n"}, {"GET"}));
+    v.push_back(bad("help_line_at", "help.dat", TEXT, help(l78), {"DROP\n" + l78 + "\n"}, {"GET"}));
+    v.push_back(bad("help_line_over", "help.dat", TEXT, help(l79), {"DROP\n" + l79 + "\n"}, {"GET"}));
+    v.push_back(bad("help_line_far_over", "help.dat", TEXT, help(l1000), {"DROP\n" + l1000 + "\n"}, {"GET"}));
+    v.push_back(bad("help_no_end_marker", "help.dat", TEXT, "DROP\n drop things\n", {"DROP\n drop things\n"}));
+    v.push_back(bad("help_topic_too_long", "help.dat", TEXT, world()["help.dat"],
+                 {"Help could not be found for that topic.\n"}, {},
+                 "x\rhelp " + rep('q', 50) + "\nquit\n"));
+
+    // The player file, hand-edited or cut short.
+    const std::string nums = "27,90,80,0,0,20000,1";
+    v.push_back(bad("player_name_at", "player.dat", TEXT, player_with(rep('n', 15), "the Swordpupil", nums),
+                 {"Saving " + rep('n', 15) + "...\n"}));
+    v.push_back(bad("player_name_over", "player.dat", TEXT, player_with(rep('n', 16), "the Swordpupil", nums),
+                 {"Saving " + rep('n', 15) + "...\n"}));
+    v.push_back(bad("player_name_far_over", "player.dat", TEXT, player_with(rep('n', 5000), "the Swordpupil", nums),
+                 {"Saving " + rep('n', 15) + "...\n"}));
+    v.push_back(bad("player_title_at", "player.dat", TEXT, player_with("Tester", rep('t', 69), nums),
+                 {"Tester " + rep('t', 69) + " (level 1)"}));
+    v.push_back(bad("player_title_far_over", "player.dat", TEXT, player_with("Tester", rep('t', 5000), nums),
+                 {"Tester " + rep('t', 69) + " (level 1)"}));
+    v.push_back(bad("player_numbers_huge", "player.dat", TEXT,
+                 player_with("Tester", "the Swordpupil", "99999,99999,-99999,99999999999,99999999999,99999,99999"),
+                 {"You have 32767(32767) hit, 32767(32767) mana and -32768(-32768) movement points.\n",
+                  "You have scored 4294967295 exp, and have 32767 gold coins.\n", "(level 30)"}));
+    v.push_back(bad("player_numbers_negative", "player.dat", TEXT,
+                 player_with("Tester", "the Swordpupil", "-5,-5,-5,-5,-5,-5,-5"),
+                 {"You have scored 0 exp", "(level 1)"}));
+    v.push_back(bad("player_level_over", "player.dat", TEXT, player_with("Tester", "the Swordpupil", "27,90,80,0,0,20000,31"),
+                 {"You're already at the highest level possible!\n", "(level 30)"}));
+    v.push_back(bad("player_zero_maxima", "player.dat", TEXT, player_with("Tester", "the Swordpupil", "0,0,0,0,0,0,1"),
+                 {"<0hp 0m 0mv leader: 0%>"}));
+    v.push_back(bad("player_cut_in_number", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,9", {"Saving Tester...\n"}));
+    v.push_back(bad("player_name_only", "player.dat", TEXT, "Tester", {"Saving Tester...\n"}));
+    v.push_back(bad("player_stray_characters", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,x0,80\n",
+                 {"You have 27(27) hit, 0(0) mana"}));
+    return v;
+}
+
+struct outcome {
+    bool finished = false;  // ended by itself within the time
+    bool signaled = false;
+    int status = -1;
+    std::string out;
+};
+
+// Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
+// it prints; the game is killed if it is not done within `seconds`.
+// As root a file without read permission can still be read, so such cases
+// run the game as nobody.
+constexpr uid_t NOBODY = 65534;
+
+outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20)
+{
+    outcome r;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(125);
+        if (chdir(dir.c_str()) != 0)
+            _exit(125);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        // A sanitizer report must not pass for the game's own status 1.
+        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
+        setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
+        unsetenv("NO_COLOR");
+        execl(ORLESK_BIN, "orlesk", (char *)nullptr);
+        _exit(125);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The keys fit the pipe; a game that ends without reading them is fine.
+    if (write(in[1], keys.data(), keys.size()) < 0) {
+    }
+    close(in[1]);
+    time_t deadline = time(nullptr) + seconds;
+    for (;;) {
+        int left = (int)(deadline - time(nullptr));
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, left * 1000) <= 0)
+            continue;
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            r.finished = true;
+            break;
+        }
+        r.out.append(buf, (size_t)n);
+    }
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.signaled = WIFSIGNALED(st);
+    if (WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    return r;
+}
+
+std::string make_world(const badfile &c)
+{
+    char tmpl[] = "/tmp/orlesk-bad-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    files f = world();
+    for (auto &[name, body] : f) {
+        if (name == c.file)
+            continue;
+        FILE *out = fopen((dir + "/" + name).c_str(), "wb");
+        fwrite(body.data(), 1, body.size(), out);
+        fclose(out);
+    }
+    std::string p = dir + "/" + c.file;
+    switch (c.how) {
+    case TEXT:
+    case UNREADABLE: {
+        FILE *out = fopen(p.c_str(), "wb");
+        fwrite(c.body.data(), 1, c.body.size(), out);
+        fclose(out);
+        if (c.how == UNREADABLE) {
+            chmod(p.c_str(), 0);
+            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
+        }
+        break;
+    }
+    case MISSING: break;
+    case DIRECTORY: mkdir(p.c_str(), 0755); break;
+    case LOOP:
+        if (symlink(c.file.c_str(), p.c_str()) != 0)
+            ADD_FAILURE() << "symlink: " << strerror(errno);
+        break;
+    }
+    return dir;
+}
+
+void remove_world(const std::string &dir)
+{
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        ADD_FAILURE() << cmd;
+}
+
+std::string shown(const std::string &s)
+{
+    return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
+}
+
+void PrintTo(const badfile &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BadFile : public testing::TestWithParam<badfile> {};
+
+TEST_P(BadFile, EndsAsDocumented)
+{
+    const badfile &c = GetParam();
+    signal(SIGPIPE, SIG_IGN);
+    std::string dir = make_world(c);
+    outcome r = play(dir, c.keys, c.how == UNREADABLE && geteuid() == 0);
+    remove_world(dir);
+    if (r.status == 125 && r.out.empty())
+        GTEST_SKIP() << "could not start the game as an unprivileged user, which a file without read "
+                        "permission needs when the tests run as root";
+
+    ASSERT_TRUE(r.finished) << "the game hung\n" << shown(r.out);
+    ASSERT_FALSE(r.signaled) << shown(r.out);
+    EXPECT_EQ(r.status, 1) << shown(r.out);
+    EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+    // Either the game is played, or it ends with a message that names the file.
+    bool played = r.out.find("leader: ") != std::string::npos;
+    if (!played) {
+        EXPECT_NE(r.out.find(caps(c.file)), std::string::npos) << shown(r.out);
+    }
+    for (const std::string &e : c.expect)
+        EXPECT_NE(r.out.find(e), std::string::npos) << "expected: " << shown(e) << "\n" << shown(r.out);
+    for (const std::string &e : c.reject)
+        EXPECT_EQ(r.out.find(e), std::string::npos) << "not expected: " << e << "\n" << shown(r.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFile, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<badfile> &i) { return i.param.name; });
+
+}  // namespace
