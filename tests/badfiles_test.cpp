@@ -42,7 +42,7 @@ files world()
 const char *const KEYS = "x\rlook\nget lamp\nscore\nhelp drop\nn\nlook\nsave\nquit\ny";
 const char *const PROMPT = "<27hp 90m 80mv leader: 100%>";
 
-enum kind { TEXT, MISSING, DIRECTORY, LOOP, UNREADABLE };
+enum kind { TEXT, MISSING, DIRECTORY, LOOP, UNREADABLE, FIFO };
 
 struct badfile {
     std::string name;   // test name
@@ -195,13 +195,15 @@ void common(std::vector<badfile> &v, const std::string &file)
     v.push_back(bad(s + "_directory", file, DIRECTORY, "", gone));
     v.push_back(bad(s + "_symlink_loop", file, LOOP, "", gone));
     v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, gone));
+    // A FIFO would block the open until someone writes to it.
+    v.push_back(bad(s + "_fifo", file, FIFO, "", gone));
     if (file == "player.dat") {
         // The new character's name, the key after creation, then the game.
-        for (size_t i = v.size() - 4; i < v.size(); i++)
+        for (size_t i = v.size() - 5; i < v.size(); i++)
             v[i].keys = "x\rNewbie\n\rlook\nsave\nquit\ny";
         // A directory cannot be replaced by the saved file: quit asks.
-        v[v.size() - 3].expect.push_back("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
-        v[v.size() - 3].expect.push_back("write access.  Do you still want to quit? (Y/N): ");
+        v[v.size() - 4].expect.push_back("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
+        v[v.size() - 4].expect.push_back("write access.  Do you still want to quit? (Y/N): ");
     }
 }
 
@@ -449,6 +451,7 @@ std::string make_world(const badfile &c)
     }
     case MISSING: break;
     case DIRECTORY: mkdir(p.c_str(), 0755); break;
+    case FIFO: mkfifo(p.c_str(), 0644); break;
     case LOOP:
         if (symlink(c.file.c_str(), p.c_str()) != 0)
             ADD_FAILURE() << "symlink: " << strerror(errno);
