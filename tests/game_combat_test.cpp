@@ -6,19 +6,10 @@
 
 namespace {
 
-files world(int rooms, const std::string &ways, const std::vector<std::string> &npcs)
-{
-    files f = tiny_world();
-    f["room.dat"] = room_file(rooms);
-    f["ways.dat"] = ways;
-    f["npc.dat"] = npc_file(npcs);
-    return f;
-}
-
 // Room 1 has no way out; two guards and a monk stand in it, a troll next door.
 files arena()
 {
-    return world(2, "0,0,0,0,0,0,\n0,0,0,0,0,0,\n",
+    return npc_world(2, "0,0,0,0,0,0,\n0,0,0,0,0,0,\n",
                  {npc_type(2, 1, 0, "guard sentry null warden"),
                   npc_type(1, 1, 0, "monk brother null null"),
                   npc_type(1, 2, 0, "troll ogre brute null")});
@@ -27,7 +18,7 @@ files arena()
 // Room 1's only way out is north, to room 2.
 files corridor(const std::string &row1 = "2,0,0,0,0,0,")
 {
-    return world(2, row1 + "\n0,1,0,0,0,0,\n", {npc_type(1, 1, 0, "guard sentry null warden")});
+    return npc_world(2, row1 + "\n0,1,0,0,0,0,\n", {npc_type(1, 1, 0, "guard sentry null warden")});
 }
 
 const std::string prompt27 = "<27hp 90m 80mv leader: 100%> ";

@@ -8,16 +8,6 @@
 
 namespace {
 
-// A world of n rooms with the given exit rows and NPC types, player in room 1.
-files world(int rooms, const std::string &ways, const std::vector<std::string> &npcs)
-{
-    files f = tiny_world();
-    f["room.dat"] = room_file(rooms);
-    f["ways.dat"] = ways;
-    f["npc.dat"] = npc_file(npcs);
-    return f;
-}
-
 struct points {
     int hit, mana, move;
     bool operator==(const points &) const = default;
@@ -128,7 +118,7 @@ TEST(Heartbeat, NpcsLeaveAndArriveWithTheirLines)
 {
     // Room 1 leads north to room 2, whose one way out is closed (200);
     // room 3 leads north into room 1. Both NPCs end in room 2 and stay there.
-    session s(world(3, "2,0,0,0,0,0,\n0,200,0,0,0,0,\n1,0,0,0,0,0,\n",
+    session s(npc_world(3, "2,0,0,0,0,0,\n0,200,0,0,0,0,\n1,0,0,0,0,0,\n",
                     {npc_type(1, 1, 1, "guard null null warden"),
                      npc_type(1, 3, 1, "rat null null rodent")}));
     std::string out = s.wait(2000).line("quit").run();
@@ -146,7 +136,7 @@ TEST(Heartbeat, NpcsLeaveAndArriveWithTheirLines)
 TEST(Heartbeat, StationaryAndFightingNpcsNeverMove)
 {
     // Two rooms joined north and south; the rat shows that the heartbeats ran.
-    session s(world(2, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n",
+    session s(npc_world(2, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n",
                     {npc_type(1, 1, 0, "statue null null stone"),
                      npc_type(1, 1, 1, "guard null null warden"),
                      npc_type(1, 1, 1, "rat null null rodent")}));
@@ -165,7 +155,7 @@ TEST(Heartbeat, NpcsOutsideTheWorldAreWarnedAboutAndStay)
 {
     // Room 200 is a warning printed at once, mid-line; rooms beyond the exit
     // table never move.
-    session s(world(2, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n",
+    session s(npc_world(2, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n",
                     {npc_type(1, 200, 0, "ghost null null spirit"),
                      npc_type(1, 500, 1, "imp null null devil"),
                      npc_type(1, -3, 1, "wisp null null light")}));
@@ -196,7 +186,7 @@ const std::string trapped = "We have a trapped NPC #0 in room #3...\n"
 TEST(Heartbeat, TrappedNpcWaitsForAKeyOutsideTheLine)
 {
     uint32_t start = first_draw_wins();
-    session s(world(3, "2,0,0,0,0,0,\n1,0,0,0,0,0,\n0,0,0,0,0,0,\n",
+    session s(npc_world(3, "2,0,0,0,0,0,\n1,0,0,0,0,0,\n0,0,0,0,0,0,\n",
                     {npc_type(1, 3, 1, "rat null null rodent")}),
               start);
     s.type("lo").wait(4).key('q').type("ok\r").line("quit");
@@ -209,7 +199,7 @@ TEST(Heartbeat, TrappedNpcWaitsForAKeyOutsideTheLine)
 TEST(Heartbeat, EndOfInputAtTheTrappedWaitEndsTheGameAsQuitDoes)
 {
     uint32_t start = first_draw_wins();
-    session s(world(3, "2,0,0,0,0,0,\n1,0,0,0,0,0,\n0,0,0,0,0,0,\n",
+    session s(npc_world(3, "2,0,0,0,0,0,\n1,0,0,0,0,0,\n0,0,0,0,0,0,\n",
                     {npc_type(1, 3, 1, "rat null null rodent")}),
               start);
     s.line("exp").line("123").type("lo").wait(4);

@@ -126,3 +126,12 @@ std::string room_file(int n)
         r += "Room " + std::to_string(i) + ".\nNothing much here.\n~\n";
     return r + "_\n";
 }
+
+files npc_world(int rooms, const std::string &ways, const std::vector<std::string> &npcs)
+{
+    files f = tiny_world();
+    f["room.dat"] = room_file(rooms);
+    f["ways.dat"] = ways;
+    f["npc.dat"] = npc_file(npcs);
+    return f;
+}

@@ -40,6 +40,8 @@ std::string npc_type(int count, int room, int mobility, const std::string &syns)
 std::string npc_file(const std::vector<std::string> &types);
 // room.dat with rooms "Room 1." to "Room n.", each with a second line.
 std::string room_file(int n);
+// A world of n rooms with the given exit rows and NPC types, player in room 1.
+files npc_world(int rooms, const std::string &ways, const std::vector<std::string> &npcs);
 
 // The output that follows the first occurrence of marker.
 std::string after(const std::string &text, const std::string &marker);
