@@ -77,10 +77,7 @@ void initnpc()
     for (; t < filenpc; t++) {
         int16_t count = 0;
         // White space the count's "%d" would skip anyway, passed first to know its line.
-        int w = rd_getc(&r);
-        while (w == ' ' || w == '\t' || w == '\n' || w == '\v' || w == '\f')
-            w = rd_getc(&r);
-        rd_ungetc(&r, w);
+        rd_nextchar(&r);
         int countline = r.line;
         if (rd_scan(&r, "%d\n", &count) < 1) {
             int c = rd_getc(&r);
@@ -145,9 +142,7 @@ void initnpc()
     }
     maxnpc = (int16_t)(next - 1);
     if (world_report) {
-        int c = rd_getc(&r);
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
-            c = rd_getc(&r);
+        int c = rd_nextchar(&r);
         if (t < filenpc)
             rd_report(&r, 1, REPORT_ERROR,
                       "the header announces %d NPC types, but the file holds %d", filenpc, t);

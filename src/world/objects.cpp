@@ -102,17 +102,13 @@ void initobj()
     maxobj = last;
     for (int a = 0; a <= maxobj; a++) {
         o *x = &obj[a];
-        int c = rd_getc(&r);
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
-            c = rd_getc(&r);
         // A file shorter than its header ends the records at its end.
-        if (c == EOF) {
+        if (rd_nextchar(&r) == EOF) {
             rd_report(&r, 1, REPORT_ERROR,
                       "the header announces %d objects, but the file holds %d", maxobj + 1, a);
             maxobj = (int16_t)(a - 1);
             break;
         }
-        rd_ungetc(&r, c);
         int at = r.line;
         int made = rd_scan(&r, "%d,%d,%d,%d,%d,%d,%d,%d", &x->curloc, &x->ac, &x->hitroll,
                            &x->damroll, &x->food, &x->water, &x->magic, &x->worn);
@@ -145,10 +141,7 @@ void initobj()
             objtexts(&r, a, synline);
     }
     if (world_report) {
-        int c = rd_getc(&r);
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
-            c = rd_getc(&r);
-        if (c != EOF)
+        if (rd_nextchar(&r) != EOF)
             rd_report(&r, 1, REPORT_ERROR,
                       "the header announces %d objects, but more follow from line %d", maxobj + 1,
                       r.line);

@@ -172,6 +172,15 @@ static bool isws(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+int rd_nextchar(rdfile *r)
+{
+    int c = rd_getc(r);
+    while (isws(c))
+        c = rd_getc(r);
+    rd_ungetc(r, c);
+    return c;
+}
+
 // Reads an optionally signed decimal number, saturating at the bounds.
 static bool rd_number(rdfile *r, long long lo, long long hi, long long *out)
 {

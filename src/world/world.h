@@ -18,6 +18,8 @@ bool rd_open(rdfile *r, const char *name);
 void rd_close(rdfile *r);
 int rd_getc(rdfile *r);
 void rd_ungetc(rdfile *r, int c);
+// Skips white space and returns the character after it, left unread (EOF at the end).
+int rd_nextchar(rdfile *r);
 // fgets: at most limit-1 characters, stopping after a line end. NULL at the end.
 char *rd_gets(rdfile *r, char *buf, int limit);
 // fgets followed by removing the last character (the line end), never
