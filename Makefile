@@ -14,7 +14,8 @@ build:
 play: build
 	@mkdir -p play
 	@cp data/*.dat play/
-	cd play && ../$(BUILD)/orlesk
+	@# The game leaves with status 1 by design; only other codes are failures.
+	@cd play && ../$(BUILD)/orlesk || [ $$? -eq 1 ]
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
