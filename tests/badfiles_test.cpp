@@ -2,6 +2,7 @@
 // or with a message naming the file, with exit status 1, and never with a
 // crash, a hang or a sanitizer report.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -368,6 +369,13 @@ constexpr uid_t NOBODY = 65534;
 outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20)
 {
     outcome r;
+    // The build may sit where nobody cannot reach: give nobody its own copy.
+    std::string bin = ORLESK_BIN;
+    if (unprivileged) {
+        bin = dir + "/orlesk-copy";
+        std::filesystem::copy_file(ORLESK_BIN, bin, std::filesystem::copy_options::overwrite_existing);
+        chmod(bin.c_str(), 0755);
+    }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
         return r;
@@ -388,7 +396,7 @@ outcome play(const std::string &dir, const std::string &keys, bool unprivileged,
         setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
         setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
         unsetenv("NO_COLOR");
-        execl(ORLESK_BIN, "orlesk", (char *)nullptr);
+        execl(bin.c_str(), "orlesk", (char *)nullptr);
         _exit(125);
     }
     close(in[0]);
