@@ -13,6 +13,8 @@ test -x "$root/games/orlesk"
 test -x "$root/games/orlesk-play"
 test -f "$root/share/games/orlesk/room.dat"
 test -f "$root/share/man/man6/orlesk.6"
+test -x "$root/bin/orlesk-check"
+"$root/bin/orlesk-check" "$root/share/games/orlesk"
 
 export XDG_DATA_HOME="$tmp/xdg"
 # No terminal: one key for the colour notice, one for the banner, a name,
