@@ -267,11 +267,6 @@ int plat_commit(FILE *f, const char *name)
     return rename((path(name) + ".new").c_str(), path(name).c_str());
 }
 
-void plat_abandon(FILE *f, const char *name)
-{
-    fclose(f);
-    unlink((path(name) + ".new").c_str());
-}
 
 int plat_shell()
 {

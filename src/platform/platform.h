@@ -57,7 +57,6 @@ FILE *plat_fopen(const char *name, const char *mode);
 // folder). Returns 0 on success; on failure the old file is untouched.
 FILE *plat_create(const char *name);
 int plat_commit(FILE *f, const char *name);
-void plat_abandon(FILE *f, const char *name);
 
 // ---- command interpreter ----
 // Runs the user's shell with the terminal in its normal mode.

@@ -667,13 +667,6 @@ int plat_commit(FILE *f, const char *name)
     return 0;
 }
 
-void plat_abandon(FILE *f, const char *name)
-{
-    char tmp[256];
-    scratchname(tmp, sizeof tmp, name);
-    fclose(f);
-    unlink(tmp);
-}
 
 int plat_shell()
 {

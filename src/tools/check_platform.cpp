@@ -56,7 +56,6 @@ int plat_commit(FILE *f, const char *)
     fclose(f);
     return -1;
 }
-void plat_abandon(FILE *f, const char *) { fclose(f); }
 
 // Nobody types: any question is answered by the end of input.
 bool plat_kbhit() { return true; }
