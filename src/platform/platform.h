@@ -50,7 +50,7 @@ void plat_delay(int ms);   // wait; a tone that is on sounds meanwhile
 void plat_nosound();       // tone off
 
 // ---- files, all relative to the game's data directory ----
-// fopen for reading or writing; refuses directories.
+// fopen for reading or writing; only plain files (never a folder or a FIFO).
 FILE *plat_fopen(const char *name, const char *mode);
 // Safe replacement: plat_create opens a scratch file beside `name`;
 // plat_commit flushes it to disk and renames it over `name` (then syncs the
