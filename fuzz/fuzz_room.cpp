@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (brief = 0; brief <= 1; brief++) {
             pl.curloc = (int16_t)r;
             fake_output().clear();
-            fake_call(describe);
+            fake_run_one(describe);
             // Separators and the end marker are never part of a text.
             const std::string &out = fake_output();
             for (size_t i = 0; i < out.size(); i++)

@@ -67,7 +67,7 @@ TEST(RoomFile, ScansStopAtTheEndOfTheFile)
         for (brief = 0; brief <= 1; brief++) {
             fake_output().clear();
             pl.curloc = (int16_t)c.room;
-            EXPECT_EQ(fake_call(describe), -1);
+            EXPECT_EQ(fake_run_one(describe), -1);
             EXPECT_EQ(plain(fake_output()), brief ? c.brief_shown : c.shown);
         }
         std::filesystem::remove_all(s.dir);

@@ -6,9 +6,6 @@
 #include "items/items.h"
 #include <cstring>
 
-static const char *const fleedir[7] = {"", "to the north.\n", "to the south.\n", "to the west.\n",
-                                       "to the east.\n", "up.\n", "down.\n"};
-
 void battletick()
 {
     plat_sound(500);
@@ -31,11 +28,7 @@ static void fightclock()
 static int flee(int f)
 {
     int here = pl.curloc;
-    bool any = false;
-    if (here >= 0 && here <= MAXROOMS)
-        for (int k = 1; k <= 6; k++)
-            any |= way[here][k] != NOEXIT;
-    if (!any) {
+    if (!hasexit(here)) {
         outf("\a\a\aRoom %d has no exits!!!\n", pl.curloc);
         waitkey();
         return 0;
@@ -44,7 +37,7 @@ static int flee(int f)
     do
         r = number_range(1, 6);
     while (way[here][r] == NOEXIT);
-    outf("You flee %s", fleedir[r]);
+    outf("You flee %s", departs[r]);
     pl.curloc = way[here][r];
     pl.pos = POS_STANDING;
     npc[f].pos = POS_STANDING;

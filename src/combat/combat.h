@@ -15,3 +15,7 @@ void battletick();
 
 // ---- heartbeat ----
 void heartbeat();
+
+// ---- shared by the fight and the heartbeat ----
+extern const char *const departs[7];  // "to the north.\n" ... "down.\n", by exit column
+bool hasexit(int room);               // any exit other than 0 (room inside the exit table)

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include <cstdio>
 
-static const char *const departs[7] = {"", "to the north.\n", "to the south.\n", "to the west.\n",
+const char *const departs[7] = {"", "to the north.\n", "to the south.\n", "to the west.\n",
                                        "to the east.\n", "up.\n", "down.\n"};
 static const char *const arrives[7] = {"", "the south.\n", "the north.\n", "the east.\n",
                                        "the west.\n", "below.\n", "above.\n"};
@@ -13,6 +13,16 @@ static const char *const arrives[7] = {"", "the south.\n", "the north.\n", "the 
 static bool inworld(int room)
 {
     return room >= 0 && room <= MAXROOMS;
+}
+
+bool hasexit(int room)
+{
+    if (!inworld(room))
+        return false;
+    for (int k = 1; k <= 6; k++)
+        if (way[room][k] != NOEXIT)
+            return true;
+    return false;
 }
 
 // An exit an NPC may take: not 0, not 200.
@@ -35,12 +45,10 @@ static void wander(int i)
     // An NPC outside the exit table cannot go anywhere.
     if (!inworld(from))
         return;
-    bool any = false, usable = false;
-    for (int k = 1; k <= 6; k++) {
-        any |= way[from][k] != NOEXIT;
+    bool usable = false;
+    for (int k = 1; k <= 6; k++)
         usable |= open(from, k);
-    }
-    if (!any) {
+    if (!hasexit(from)) {
         trapped(i);
         return;
     }

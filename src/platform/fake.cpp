@@ -120,7 +120,7 @@ int fake_run()
     return status;
 }
 
-int fake_call(void (*fn)())
+int fake_run_one(void (*fn)())
 {
     status = -1;
     running = true;

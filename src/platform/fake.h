@@ -43,4 +43,4 @@ fake_options &fake_opts();
 int fake_run();
 // Runs one game function on the state the last run left (a fatal error
 // inside it jumps back here); returns the exit status, or -1 when it returned.
-int fake_call(void (*fn)());
+int fake_run_one(void (*fn)());

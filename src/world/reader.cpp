@@ -184,9 +184,8 @@ int rd_nextchar(rdfile *r)
 // Reads an optionally signed decimal number, saturating at the bounds.
 static bool rd_number(rdfile *r, long long lo, long long hi, long long *out)
 {
+    rd_nextchar(r);
     int c = rd_getc(r);
-    while (isws(c))
-        c = rd_getc(r);
     bool neg = false;
     if (c == '+' || c == '-') {
         neg = c == '-';
@@ -222,10 +221,7 @@ int rd_scan(rdfile *r, const char *fmt, ...)
     int made = 0;
     for (const char *p = fmt; *p; p++) {
         if (isws((unsigned char)*p)) {
-            int c = rd_getc(r);
-            while (isws(c))
-                c = rd_getc(r);
-            rd_ungetc(r, c);
+            rd_nextchar(r);
             continue;
         }
         if (p[0] == '%' && p[1] == 'd') {

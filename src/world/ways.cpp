@@ -6,6 +6,12 @@
 
 static const char *const dirname[7] = {"", "north", "south", "west", "east", "up", "down"};
 
+// An exit that leads nowhere in this world (200 is a blocked exit, not a room).
+static bool outside(int v)
+{
+    return v != BLOCKED && (v < 0 || v > totalrooms);
+}
+
 // Where the rows stood, for the checker.
 struct wayscan {
     int first = 0;  // line of the first value of the previous row
@@ -57,7 +63,7 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
     if (k == 6)
         s->last = line;
     int v = way[room][k];
-    if (v != BLOCKED && (v < 0 || v > totalrooms))
+    if (outside(v))
         rd_report(r, line, REPORT_ERROR,
                   "the %s exit of room %d leads to room %d, which does not exist (rooms are "
                   "1 to %d; 0 is no exit, 200 a blocked one)",
@@ -81,10 +87,7 @@ void initways()
         rd_scan(&r, "\n");
     }
     if (world_report) {
-        int c = rd_getc(&r);
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
-            c = rd_getc(&r);
-        if (c != EOF)
+        if (rd_nextchar(&r) != EOF)
             rd_report(&r, r.line, REPORT_WARNING,
                       "rows after the row of room %d, the last room, are never read", totalrooms);
     }
@@ -92,6 +95,6 @@ void initways()
     // An exit outside the world would lead nowhere: treat it as no exit.
     for (int room = 1; room <= totalrooms; room++)
         for (int k = 1; k <= 6; k++)
-            if (way[room][k] != BLOCKED && (way[room][k] < 0 || way[room][k] > totalrooms))
+            if (outside(way[room][k]))
                 way[room][k] = NOEXIT;
 }
