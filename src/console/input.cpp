@@ -44,7 +44,7 @@ void input()
         if (!plat_kbhit())
             continue;
         int k = plat_getch();
-        if (k == KEY_END)
+        if (k == KEY_EOF)
             game_quit();
         if (k == KEY_REDRAW) {
             color(1);
@@ -81,7 +81,7 @@ int waitkey()
 {
     for (;;) {
         int k = plat_getch();
-        if (k == KEY_END)
+        if (k == KEY_EOF)
             game_quit();
         if (k != KEY_REDRAW)
             return k;

@@ -13,7 +13,7 @@
 
 namespace {
 struct event {
-    int key;       // >= 0 a key, KEY_END for hang-up
+    int key;       // >= 0 a key, KEY_EOF for hang-up
     int wait;      // seconds to pass first
 };
 constexpr int EV_PAUSE = -100, EV_CALL = -101;
@@ -98,7 +98,7 @@ void fake_call(std::function<void()> f)
 
 void fake_hangup()
 {
-    script.push_back({KEY_END, 0});
+    script.push_back({KEY_EOF, 0});
 }
 
 uint32_t fake_now() { return now; }
@@ -157,17 +157,17 @@ bool plat_kbhit()
 int plat_getch()
 {
     if (hung)
-        return KEY_END;
+        return KEY_EOF;
     for (;;) {
         if (keynext()) {
             event e = script.front();
             script.pop_front();
-            if (e.key == KEY_END)
+            if (e.key == KEY_EOF)
                 hung = true;
             return e.key;
         }
         if (script.empty())
-            return KEY_END;
+            return KEY_EOF;
         // A wait for a key lets the paused seconds go by.
         now += (uint32_t)script.front().wait;
         script.front().wait = 0;
@@ -180,7 +180,7 @@ int plat_readline(char *buf, int size)
     int len = 0;
     for (;;) {
         int k = plat_getch();
-        if (k == KEY_END)
+        if (k == KEY_EOF)
             return -1;
         if (k == KEY_REDRAW)
             continue;

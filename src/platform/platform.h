@@ -8,7 +8,7 @@
 #include <cstdio>
 
 // Key codes besides 0..255 that plat_getch can return.
-constexpr int KEY_END = -1;     // input ended, the terminal hung up or a quit signal came
+constexpr int KEY_EOF = -1;     // input ended, the terminal hung up or a quit signal came
 constexpr int KEY_REDRAW = -2;  // resumed after Ctrl-Z: the caller shows its line again
 
 // ---- console output ----
@@ -22,7 +22,7 @@ void plat_flush();
 // Is a key waiting? May sleep until a key arrives or the next calendar
 // second begins, so the clock rules still see every second.
 bool plat_kbhit();
-// One key without echo: 0..255, KEY_END or KEY_REDRAW. Blocks until one comes.
+// One key without echo: 0..255, KEY_EOF or KEY_REDRAW. Blocks until one comes.
 int plat_getch();
 // One echoed line with the terminal's own editing, for numeric answers and
 // the new player's name. Stores at most size-1 characters (the rest of a long

@@ -454,7 +454,7 @@ int plat_getch()
     while (!plat_kbhit()) {
     }
     if (kq_len == 0)
-        return KEY_END;
+        return KEY_EOF;
     return popkey();
 }
 
@@ -473,7 +473,7 @@ int plat_readline(char *buf, int size)
         // Our own echo and Backspace, over keys already read or not from a terminal.
         for (;;) {
             int k = plat_getch();
-            if (k == KEY_END)
+            if (k == KEY_EOF)
                 return -1;
             if (k == KEY_REDRAW) {
                 plat_write("\n", 1);

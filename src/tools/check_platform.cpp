@@ -59,7 +59,7 @@ int plat_commit(FILE *f, const char *)
 
 // Nobody types: any question is answered by the end of input.
 bool plat_kbhit() { return true; }
-int plat_getch() { return KEY_END; }
+int plat_getch() { return KEY_EOF; }
 int plat_readline(char *, int) { return -1; }
 bool plat_hungup() { return true; }
 
