@@ -1,6 +1,7 @@
 // The real binary in a pseudo-terminal: colour detection, keys as the
 // terminal sends them, every way out with the terminal's modes put back,
 // hang-ups, suspend and resume, and scripts on standard input.
+#include "screen.h"
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <cerrno>
@@ -85,6 +86,7 @@ struct options {
     std::vector<std::string> args;
     std::function<void(termios &)> tweak;    // the terminal's modes before the start
     files world = tiny_world();
+    int cols = 80, rows = 25;                 // the window
 };
 
 pid_t job_group;
@@ -306,7 +308,10 @@ private:
             if (body.starts_with("#!"))
                 std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
         }
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        winsize ws = {};
+        ws.ws_row = (unsigned short)opt.rows;
+        ws.ws_col = (unsigned short)opt.cols;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         if (opt.tweak) {
             termios t;
             tcgetattr(slave, &t);
@@ -520,7 +525,7 @@ TEST(Colour, NoAnswerCostsAtMostHalfASecondAndIsNoKey)
 struct keys_case {
     const char *name;
     std::vector<std::string> typed;  // written with a pause of 100 ms between the parts
-    std::string echo;                // what the line must show
+    std::string shown;               // what the line shows on the screen after the prompt
     bool looks;                      // the line is `look`; otherwise it is too long and dropped
     std::function<void(termios &)> tweak = nullptr;
 };
@@ -535,6 +540,23 @@ std::string bytes(int from, int to)
     return s;
 }
 
+// The typed line as the screen shows it: from the first row that begins
+// with the prompt, on through the rows it fills.
+std::string shown_line(const std::string &out, int cols = 80)
+{
+    screen t(cols, 25, false);
+    t.feed(out);
+    int i = 0;
+    while (i < t.rows && t.row(i).rfind(PROMPT, 0) != 0)
+        i++;
+    if (i == t.rows)
+        return "<no prompt on the screen>";
+    std::string s = t.row(i);
+    while ((int)t.row(i).size() == cols && i + 1 < t.rows)
+        s += t.row(++i);
+    return s.substr(strlen(PROMPT));
+}
+
 std::vector<keys_case> keys_cases()
 {
     std::string every;  // every byte but Enter, Escape and the signal keys (^C ^Z ^\)
@@ -542,24 +564,24 @@ std::vector<keys_case> keys_cases()
         if (b != '\r' && b != '\n' && b != 27 && b != 3 && b != 26 && b != 28)
             every += (char)b;
     // Of the printable ones 59 fit; DEL then takes the last one back.
-    std::string every_echo = bytes(32, 32 + 58) + "\b \b";
     std::string csi_long = "\x1b[" + std::string(5000, ';') + "1A";
     return {
-        {"del_is_backspace", {"lookx\x7f"}, "lookx\b \b", true},
-        {"bs_is_backspace", {"lookx\b"}, "lookx\b \b", true},
-        {"erase_char_is_backspace", {"lookx\x1f"}, "lookx\b \b", true,
+        {"del_is_backspace", {"lookx\x7f"}, "look", true},
+        {"bs_is_backspace", {"lookx\b"}, "look", true},
+        {"erase_char_is_backspace", {"lookx\x1f"}, "look", true,
          [](termios &t) { t.c_cc[VERASE] = 0x1f; }},
         {"nul_is_no_backspace", {std::string("look\0", 5)}, "look", true,
          [](termios &t) { t.c_cc[VERASE] = _POSIX_VDISABLE; }},
         {"backspace_on_empty", {"\x7f\x7flook"}, "look", true},
-        {"arrows", {"l\x1b[Do\x1b[1;5Co\x1bOAk"}, "look", true},
+        {"arrows", {"lk\x1b[D\x1b[1;5Co\x1bOAo"}, "look", true},
         {"function_keys", {"\x1bOPlo\x1b[15~\x1b[2~ok"}, "look", true},
+        {"alt_keys", {"lo\x1bx\x1b\x1b[Aok"}, "look", true},
         {"stray_cursor_report", {"lo\x1b[12;40Rok"}, "look", true},
         {"absurdly_long_sequence", {"lo" + csi_long + "ok"}, "look", true},
         {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true},
         {"lone_escape", {"lo\x1b", "ok"}, "look", true},
         {"high_bytes", {"lo\xc3\xa9\xff\x80ok"}, "look", true},
-        {"every_byte", {every}, every_echo, false},
+        {"every_byte", {every}, bytes(32, 32 + 57), false},
         {"long_line", {std::string(200, 'x')}, std::string(59, 'x'), false},
         {"paste_10000", {std::string(10000, 'a')}, std::string(59, 'a'), false},
     };
@@ -580,14 +602,16 @@ TEST_P(Keys, LineShowsOnlyWhatIsStored)
         g.type(c.typed[i]);
     }
     g.type("\r");
-    ASSERT_TRUE(g.wait_for(PROMPT, at)) << g.out.substr(at);
-    EXPECT_EQ(g.out.substr(at, c.echo.size() + 1), c.echo + "\r");
-    size_t next = g.out.find(PROMPT, at);
-    std::string reply = g.out.substr(at + c.echo.size(), next - at - c.echo.size());
+    std::string next = std::string("\r\n") + PROMPT;
+    ASSERT_TRUE(g.wait_for(next, at)) << g.out.substr(at);
+    std::string seen = g.out.substr(0, g.out.find(next, at) + next.size());
+    EXPECT_EQ(shown_line(seen), c.shown);
+    std::string reply = seen.substr(at);
     if (c.looks) {
         EXPECT_NE(reply.find("A wide square."), std::string::npos) << reply;
     } else {
-        EXPECT_EQ(reply, "\r\r\n\r\n") << "a line over 55 characters is dropped";
+        EXPECT_EQ(reply.find("A wide square."), std::string::npos) << "a line over 55 characters is dropped";
+        EXPECT_EQ(reply.find("What!?!"), std::string::npos) << reply;
     }
     // The next line is answered as usual.
     size_t after = g.out.size();

@@ -8,13 +8,24 @@
 // as an argument to "%s", never as the format.
 void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void outs(const char *s);
+void outwrite(const char *s, size_t n);
+// The column the cursor stands in, counted from the last line end as a
+// terminal counts it (escapes take none). Set where the screen is cleared or
+// the platform itself ended the line.
+int outcol();
+void setoutcol(int c);
+// Bytes written so far: tells whether anything was printed meanwhile.
+unsigned long outcount();
 
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
 
 // ---- line input and clock ----
-void input();        // reads one line into response, running the heartbeat clock
+// Reads one line into response, running the heartbeat clock; at a terminal
+// the editing keys and the history of this run's lines apply.
+void input();
+void histreset();    // forgets the history (a new game)
 void clockstep();    // the 4-second rule, once
 // Reads a key that is not part of a typed line; the end of input ends the game.
 int waitkey();
@@ -27,6 +38,7 @@ void showprompt();
 
 // ---- screen and colour ----
 void cls();
+bool escapes();      // the console interprets cursor escapes, as detected at start-up
 void locate(int x, int y);
 void get_rc(int *row, int *col);
 int is_ansi_loaded();

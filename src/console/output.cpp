@@ -1,7 +1,43 @@
-// Formatted output: every line the game prints passes through here.
+// Formatted output: every line the game prints passes through here, and
+// here the column the cursor stands in is kept, as a terminal counts it.
 #include "console/console.h"
 #include <cstdarg>
 #include <cstring>
+
+static int column;        // screen columns since the last line end
+static int escape;        // 0 text, 1 after ESC, 2 inside ESC [ ... final
+static unsigned long written;  // bytes written so far
+
+static void track(const char *s, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)s[i];
+        if (escape == 1) {
+            escape = c == '[' ? 2 : 0;
+        } else if (escape == 2) {
+            if (c >= 0x40 && c <= 0x7e)
+                escape = 0;
+        } else if (c == 27) {
+            escape = 1;
+        } else if (c == '\r' || c == '\n') {
+            column = 0;  // the terminal turns "\n" into a carriage return and a line feed
+        } else if (c == '\b') {
+            if (column > 0)
+                column--;
+        } else if (c == '\t') {
+            column = (column / 8 + 1) * 8;
+        } else if ((c >= 0x20 && c < 0x7f) || c >= 0xc0) {
+            column++;  // a UTF-8 character counts once, at its first byte
+        }
+    }
+    written += n;
+}
+
+void outwrite(const char *s, size_t n)
+{
+    track(s, n);
+    plat_write(s, n);
+}
 
 void outf(const char *fmt, ...)
 {
@@ -14,10 +50,26 @@ void outf(const char *fmt, ...)
         return;
     if (n >= (int)sizeof buf)
         n = sizeof buf - 1;
-    plat_write(buf, (size_t)n);
+    outwrite(buf, (size_t)n);
 }
 
 void outs(const char *s)
 {
-    plat_write(s, strlen(s));
+    outwrite(s, strlen(s));
+}
+
+int outcol()
+{
+    return column;
+}
+
+void setoutcol(int c)
+{
+    column = c;
+    escape = 0;
+}
+
+unsigned long outcount()
+{
+    return written;
 }

@@ -2,14 +2,24 @@
 #include "console/console.h"
 #include "game/state.h"
 
+static bool interprets;  // the console was found to interpret escapes
+
+bool escapes()
+{
+    return interprets;
+}
+
 void cls()
 {
     plat_cls();
+    setoutcol(0);
 }
 
 void locate(int x, int y)
 {
     plat_locate(x & 0xff, y & 0xff);
+    if (interprets)
+        setoutcol(y & 0xff);
 }
 
 void get_rc(int *row, int *col)
@@ -25,6 +35,7 @@ int is_ansi_loaded()
     int row, col;
     // No answer to the first question: nothing interprets escapes here.
     if (!plat_get_rc(&row, &col)) {
+        interprets = false;
         plat_set_ansi(false);
         return 0;
     }
@@ -36,6 +47,7 @@ int is_ansi_loaded()
     if (!found)
         plat_write_err("\b\b\b\b\b\b      \b\b\b\b\b\b", 18);
     locate(row, col);
+    interprets = found;
     plat_set_ansi(found);
     return found;
 }

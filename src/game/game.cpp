@@ -17,6 +17,9 @@ static bool player_ready;  // there is a character worth saving
     // Saved even after a hang-up: the file is all that survives.
     if (player_ready)
         saveplayer();
+    // Leaving mid-line, the shell's prompt must not follow on the same line.
+    if (outcol() > 0)
+        outs("\n");
     color(3);
     plat_exit(1);
 }
@@ -49,6 +52,7 @@ static void startup()
     brief = 0;
     nodbl = 0;
     player_ready = false;
+    histreset();
     plat_nosound();
     pl.bonus = 0;
     for (int i = 0; i < INVUSED; i++)

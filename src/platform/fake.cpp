@@ -174,6 +174,8 @@ int plat_getch()
     }
 }
 
+bool plat_interactive() { return opts.interactive; }
+
 int plat_readline(char *buf, int size)
 {
     // As the terminal does it: only what is stored is echoed.
@@ -222,6 +224,18 @@ void plat_locate(int row, int col)
     cur_row = row;
     cur_col = col;
 }
+
+void plat_move(int rows, int cols)
+{
+    if (!ansi_known)
+        return;
+    if (rows != 0)
+        output.append("\x1b[" + std::to_string(rows < 0 ? -rows : rows) + (rows < 0 ? "A" : "B"));
+    if (cols != 0)
+        output.append("\x1b[" + std::to_string(cols < 0 ? -cols : cols) + (cols < 0 ? "D" : "C"));
+}
+
+int plat_columns() { return opts.columns; }
 
 bool plat_get_rc(int *row, int *col)
 {

@@ -29,6 +29,8 @@ struct fake_options {
     bool ansi = true;          // the terminal answers the cursor report
     bool no_color = false;
     bool fail_save = false;    // plat_create fails
+    bool interactive = false;  // a person types (the editing keys apply), not a script
+    int columns = 0;           // the screen's width; 0 unknown
     int dos_major = -1, dos_minor = 0;
     // The rest of the facts plat_sysfacts reports.
     int dos_drive = 2;         // 0 for A; used when dos_major >= 0

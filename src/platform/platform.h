@@ -10,6 +10,10 @@
 // Key codes besides 0..255 that plat_getch can return.
 constexpr int KEY_EOF = -1;     // input ended, the terminal hung up or a quit signal came
 constexpr int KEY_REDRAW = -2;  // resumed after Ctrl-Z: the caller shows its line again
+// Keys the terminal sends as escape sequences, each decoded whole.
+constexpr int KEY_UP = 0x101, KEY_DOWN = 0x102, KEY_RIGHT = 0x103, KEY_LEFT = 0x104,
+              KEY_HOME = 0x105, KEY_END = 0x106, KEY_DELETE = 0x107;
+constexpr int KEY_OTHER = 0x1ff;  // any other function or Alt key: one key, no text
 
 // ---- console output ----
 // Raw bytes to the screen; buffered until the next wait or plat_flush.
@@ -24,6 +28,9 @@ void plat_flush();
 bool plat_kbhit();
 // One key without echo: 0..255, KEY_EOF or KEY_REDRAW. Blocks until one comes.
 int plat_getch();
+// Keys come from a person at a terminal (not a script), so the line
+// editing keys apply.
+bool plat_interactive();
 // One echoed line with the terminal's own editing, for numeric answers and
 // the new player's name. Stores at most size-1 characters (the rest of a long
 // line is discarded). Returns the length, or -1 at the end of input.
@@ -36,6 +43,11 @@ uint32_t plat_time();
 // ---- screen ----
 void plat_cls();                    // clear the 80x25 screen, cursor to 0,0
 void plat_locate(int row, int col);  // 0-based
+// Moves the cursor by rows (negative: up) and columns (negative: left),
+// never scrolling; prints nothing where escapes are not understood.
+void plat_move(int rows, int cols);
+// Width of the screen in columns; 0 when unknown (no terminal).
+int plat_columns();
 // Cursor position as the terminal reports it; false when it does not answer.
 bool plat_get_rc(int *row, int *col);
 // Tells the platform whether escapes are interpreted (after detection), so

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -53,8 +54,9 @@ int keyq[KQSIZE];
 int kq_head, kq_len;
 bool probing;          // waiting for a cursor report: nothing read is a key
 
-enum { NORMAL, GOT_ESC, IN_SEQ } esc_state = NORMAL;
+enum { NORMAL, GOT_ESC, IN_SEQ, LINUX_FN } esc_state = NORMAL;
 bool seq_csi;          // CSI (ESC [) rather than SS3 (ESC O)
+bool seq_meta;         // Escape twice: the key that follows is an Alt key
 timespec esc_last;     // when the last byte of the sequence came
 char seq_param[16];
 int seq_len;
@@ -192,9 +194,46 @@ void cpr_report()
     cpr_seen = true;
 }
 
-// One byte from the keyboard, through the escape-sequence filter. Cursor
+// The key a complete escape sequence stands for: CSI (ESC [) or SS3 (ESC O)
+// parameters and final byte. Cursor reports and other answers of the
+// terminal are no keys at all (0).
+int seqkey(bool csi, const char *param, int len, char final)
+{
+    if (seq_over)
+        return KEY_OTHER;
+    if (csi && final == 'R') {
+        cpr_report();
+        return 0;
+    }
+    if (len > 0 && (param[0] == '?' || param[0] == '>' || param[0] == '<' || param[0] == '='))
+        return 0;
+    // A plain key has no parameter or "1"; with a modifier (";5") it is another key.
+    bool plain = len == 0 || (len == 1 && param[0] == '1');
+    switch (final) {
+    case 'A': return plain ? KEY_UP : KEY_OTHER;
+    case 'B': return plain ? KEY_DOWN : KEY_OTHER;
+    case 'C': return plain ? KEY_RIGHT : KEY_OTHER;
+    case 'D': return plain ? KEY_LEFT : KEY_OTHER;
+    case 'H': return plain ? KEY_HOME : KEY_OTHER;
+    case 'F': return plain ? KEY_END : KEY_OTHER;
+    case 'M': return !csi && len == 0 ? 13 : KEY_OTHER;  // the keypad's Enter
+    case '~':
+        if (csi && len == 1) {
+            switch (param[0]) {
+            case '1': case '7': return KEY_HOME;
+            case '4': case '8': return KEY_END;
+            case '3': return KEY_DELETE;
+            }
+        }
+        return KEY_OTHER;
+    }
+    return KEY_OTHER;
+}
+
+// One byte from the keyboard, through the escape-sequence decoder. Cursor
 // and function keys (CSI and SS3 sequences) are read to their last byte and
-// dropped; a byte that cannot belong to a sequence cuts it short and counts.
+// become one key; a byte that cannot belong to a sequence cuts it short and
+// counts as itself.
 void feed(unsigned char b)
 {
     if (esc_state == GOT_ESC) {
@@ -206,7 +245,16 @@ void feed(unsigned char b)
             clock_gettime(CLOCK_MONOTONIC, &esc_last);
             return;
         }
+        if (b == 27 && !seq_meta) {
+            seq_meta = true;  // ESC ESC [ A: Alt with a cursor key
+            clock_gettime(CLOCK_MONOTONIC, &esc_last);
+            return;
+        }
         esc_state = NORMAL;
+        if (b >= 0x20 && b <= 0x7f) {
+            pushkey(KEY_OTHER);  // an Alt key
+            return;
+        }
         pushkey(27);  // Escape, then the key as itself
     } else if (esc_state == IN_SEQ) {
         if (b >= 0x20 && b <= 0x3f) {
@@ -217,17 +265,30 @@ void feed(unsigned char b)
             clock_gettime(CLOCK_MONOTONIC, &esc_last);
             return;
         }
-        esc_state = NORMAL;
         if (b >= 0x40 && b <= 0x7e) {
-            if (seq_csi && b == 'R')
-                cpr_report();
+            // The Linux console's F1 to F5 are ESC [ [ and one letter more.
+            if (seq_csi && b == '[' && seq_len == 0 && !seq_over) {
+                esc_state = LINUX_FN;
+                clock_gettime(CLOCK_MONOTONIC, &esc_last);
+                return;
+            }
+            esc_state = NORMAL;
+            int k = seqkey(seq_csi, seq_param, seq_len, (char)b);
+            if (k != 0)
+                pushkey(seq_meta ? KEY_OTHER : k);
             return;
         }
+        esc_state = NORMAL;
+    } else if (esc_state == LINUX_FN) {
+        esc_state = NORMAL;
+        pushkey(KEY_OTHER);
+        return;
     }
     bool after_cr = last_cr;
     last_cr = false;
     if (b == 27) {
         esc_state = GOT_ESC;
+        seq_meta = false;
         clock_gettime(CLOCK_MONOTONIC, &esc_last);
         return;
     }
@@ -458,6 +519,12 @@ int plat_getch()
     return popkey();
 }
 
+bool plat_interactive()
+{
+    setup();
+    return tty_in;
+}
+
 int plat_readline(char *buf, int size)
 {
     setup();
@@ -553,6 +620,31 @@ void plat_locate(int row, int col)
     char s[32];
     int n = snprintf(s, sizeof s, "\x1b[%d;%dH", row + 1, col + 1);
     plat_write(s, (size_t)n);
+}
+
+void plat_move(int rows, int cols)
+{
+    if (ansi == ANSI_NO)
+        return;
+    char s[32];
+    int n;
+    if (rows != 0) {
+        n = snprintf(s, sizeof s, "\x1b[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B');
+        plat_write(s, (size_t)n);
+    }
+    if (cols != 0) {
+        n = snprintf(s, sizeof s, "\x1b[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C');
+        plat_write(s, (size_t)n);
+    }
+}
+
+int plat_columns()
+{
+    setup();
+    winsize w;
+    if (!tty_out || ioctl(1, TIOCGWINSZ, &w) != 0)
+        return 0;
+    return w.ws_col;
 }
 
 bool plat_get_rc(int *row, int *col)

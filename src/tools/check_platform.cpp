@@ -61,11 +61,14 @@ int plat_commit(FILE *f, const char *)
 bool plat_kbhit() { return true; }
 int plat_getch() { return KEY_EOF; }
 int plat_readline(char *, int) { return -1; }
+bool plat_interactive() { return false; }
 bool plat_hungup() { return true; }
 
 uint32_t plat_time() { return 0; }
 void plat_cls() {}
 void plat_locate(int, int) {}
+void plat_move(int, int) {}
+int plat_columns() { return 0; }
 bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
 bool plat_no_color() { return true; }

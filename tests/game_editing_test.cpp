@@ -1,0 +1,278 @@
+// Line editing and history at the command prompt, as a person at a
+// terminal types: each case is checked by the line that reaches the command
+// table and by what a terminal shows of it, cursor included.
+#include "support.h"
+#include "screen.h"
+#include "game/state.h"
+#include "platform/platform.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+namespace {
+
+const std::string PROMPT = "<27hp 90m 80mv leader: 100%> ";
+
+// Keys: a typed text, or a key code pressed `times` times.
+struct k {
+    std::string text;
+    int code = 0, times = 1;
+    k(const char *t) : text(t) {}
+    k(std::string t) : text(std::move(t)) {}
+    k(int c, int n = 1) : code(c), times(n) {}
+};
+
+constexpr int CTRL_A = 1, CTRL_B = 2, CTRL_D = 4, CTRL_E = 5, CTRL_F = 6, CTRL_K = 11,
+              CTRL_L = 12, CTRL_N = 14, CTRL_P = 16, CTRL_U = 21, CTRL_W = 23, BS = 8;
+
+struct edit_case {
+    const char *name;
+    std::vector<std::string> before;  // lines entered first (the history)
+    std::vector<k> keys;              // then these, and Enter
+    std::string line;                 // the line the command table gets
+    std::string shown;                // the line on the screen before Enter
+    int cursor;                       // the cursor's place in it
+    int columns = 80;
+};
+
+void PrintTo(const edit_case &c, std::ostream *os) { *os << c.name; }
+
+session typing(const edit_case &c)
+{
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = c.columns;
+    for (const std::string &l : c.before)
+        s.line(l);
+    for (const k &key : c.keys) {
+        for (int i = 0; i < key.times; i++) {
+            if (key.text.empty())
+                s.key(key.code);
+            else
+                s.type(key.text);
+        }
+    }
+    return s;
+}
+
+// The screen as the terminal shows it now.
+screen now(int columns)
+{
+    screen t(columns);
+    t.feed(fake_output());
+    return t;
+}
+
+class Editing : public ::testing::TestWithParam<edit_case> {};
+
+TEST_P(Editing, LineAndScreen)
+{
+    const edit_case &c = GetParam();
+    session s = typing(c);
+    screen seen(c.columns);
+    s.then([&] { seen = now(c.columns); });
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    EXPECT_EQ(got, c.line);
+    EXPECT_EQ(seen.here(), PROMPT + c.shown);
+    EXPECT_EQ(seen.c, (int)PROMPT.size() + c.cursor);
+    std::filesystem::remove_all(s.dir);
+}
+
+std::string many(char ch, int n) { return std::string((size_t)n, ch); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Editing,
+    ::testing::Values(
+        edit_case{"insert_in_the_middle", {}, {"lk", KEY_LEFT, "oo"}, "look", "look", 3},
+        edit_case{"ctrl_b_and_ctrl_f", {}, {"lok", CTRL_B, CTRL_B, CTRL_F, "o"}, "look", "look", 3},
+        edit_case{"right_at_the_end_stays", {}, {"look", KEY_RIGHT, KEY_RIGHT}, "look", "look", 4},
+        edit_case{"left_at_the_start_stays", {}, {"ook", KEY_HOME, KEY_LEFT, "l"}, "look", "look", 1},
+        edit_case{"home_and_end", {}, {"oo", KEY_HOME, "l", KEY_END, "k"}, "look", "look", 4},
+        edit_case{"ctrl_a_and_ctrl_e", {}, {"oo", CTRL_A, "l", CTRL_E, "k"}, "look", "look", 4},
+        edit_case{"delete_at_the_start", {}, {"xlook", KEY_HOME, KEY_DELETE}, "look", "look", 0},
+        edit_case{"ctrl_d_at_the_start", {}, {"xlook", KEY_HOME, CTRL_D}, "look", "look", 0},
+        edit_case{"delete_at_the_end_does_nothing", {}, {"look", KEY_DELETE, CTRL_D}, "look", "look", 4},
+        edit_case{"ctrl_d_on_an_empty_line", {}, {CTRL_D, "look"}, "look", "look", 4},
+        edit_case{"backspace_at_the_end", {}, {"looky", BS}, "look", "look", 4},
+        edit_case{"backspace_in_the_middle", {}, {"loxok", KEY_LEFT, KEY_LEFT, BS}, "look", "look", 2},
+        edit_case{"backspace_at_the_start_does_nothing", {}, {"look", KEY_HOME, BS}, "look", "look", 0},
+        edit_case{"ctrl_k_to_the_end", {}, {"lookxyz", KEY_LEFT, KEY_LEFT, KEY_LEFT, CTRL_K}, "look", "look", 4},
+        edit_case{"ctrl_u_to_the_start", {}, {"get look", KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_LEFT, CTRL_U},
+                  "look", "look", 0},
+        edit_case{"ctrl_w_the_word_before", {}, {"get red lamp", CTRL_W}, "get red ", "get red", 8},
+        edit_case{"ctrl_w_over_blanks", {}, {"get  red   ", CTRL_W}, "get  ", "get", 5},
+        edit_case{"ctrl_w_mid_word", {}, {"get redlamp", KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_LEFT, CTRL_W},
+                  "get lamp", "get lamp", 4},
+        edit_case{"ctrl_w_at_the_start_does_nothing", {}, {"look", KEY_HOME, CTRL_W}, "look", "look", 0},
+        edit_case{"limit_with_the_cursor_in_the_middle", {}, {many('a', 59), KEY_HOME, "zz"},
+                  many('a', 59), many('a', 51), 0},
+        edit_case{"limit_then_room_again", {}, {many('a', 59), KEY_HOME, KEY_DELETE, "z"},
+                  "z" + many('a', 58), "z" + many('a', 50), 1},
+        edit_case{"other_keys_swallowed", {}, {"lo", KEY_OTHER, "ok"}, "look", "look", 4},
+        edit_case{"history_newest_first", {"way", "look"}, {KEY_UP}, "look", "look", 4},
+        edit_case{"history_walk_back", {"way", "look"}, {KEY_UP, KEY_UP}, "way", "way", 3},
+        edit_case{"history_stops_at_the_oldest", {"way", "look"}, {KEY_UP, KEY_UP, KEY_UP}, "way", "way", 3},
+        edit_case{"history_with_ctrl_p_and_ctrl_n", {"way", "look"}, {CTRL_P, CTRL_P, CTRL_N}, "look", "look", 4},
+        edit_case{"down_brings_back_the_draft", {"way", "look"}, {"sco", KEY_UP, KEY_UP, KEY_DOWN, KEY_DOWN, "re"},
+                  "score", "score", 5},
+        edit_case{"down_without_history", {}, {"look", KEY_DOWN}, "look", "look", 4},
+        edit_case{"recalled_line_edited", {"wax"}, {KEY_UP, BS, "y"}, "way", "way", 3},
+        edit_case{"shorter_recall_blanks_the_rest", {"l"}, {"score", KEY_UP}, "l", "l", 1},
+        edit_case{"repeats_and_empty_lines_not_stored", {"way", "look", "look", ""}, {KEY_UP, KEY_UP, KEY_UP},
+                  "way", "way", 3},
+        // The table gets "!" and then the line it repeats.
+        edit_case{"bang_is_stored_as_typed", {"way", "!"}, {KEY_UP}, "way", "!", 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Editing, HistoryKeepsTheFiftyNewest)
+{
+    edit_case c{"", {}, {}, "", "", 0};
+    for (int i = 1; i <= 60; i++)
+        c.before.push_back("say" + std::to_string(i));
+    for (int i = 0; i < 55; i++)
+        c.keys.push_back(KEY_UP);
+    session s = typing(c);
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    EXPECT_EQ(got, "say11") << "the fifty newest are say11 to say60";
+    std::filesystem::remove_all(s.dir);
+}
+
+// A recalled line the 55-character rule drops is dropped as typed, and `!`
+// still repeats what the game last answered, not what was recalled.
+TEST(Editing, RecalledLinesFollowTheRules)
+{
+    edit_case c{"", {many('x', 56), "way"}, {KEY_UP, KEY_UP}, "", "", 0};
+    session s = typing(c);
+    s.type("\r").line("!").line("quit");
+    std::string out = s.run();
+    EXPECT_EQ(count(out, "Current room: 1"), 1) << out;
+    EXPECT_EQ(count(out, "What!?!"), 1) << "the recalled line is dropped; `!` then dispatches it";
+    std::filesystem::remove_all(s.dir);
+}
+
+// News arriving while the cursor is mid-line: the messages above, then the
+// prompt and the whole line, the cursor back where it was.
+TEST(Editing, NewsMidLineKeepsTheCursor)
+{
+    edit_case c{"", {"hurt", "hurt", "hurt"}, {"lk", KEY_LEFT}, "", "", 0};
+    session s = typing(c);
+    screen seen(80);
+    s.wait(4).then([&] { seen = now(80); }).type("oo");
+    screen after(80);
+    s.then([&] { after = now(80); });
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    EXPECT_EQ(seen.row(seen.r - 2), "You are mortally wounded!");
+    EXPECT_EQ(seen.here(), "<-1hp 90m 80mv leader: -4%> lk");
+    EXPECT_EQ(seen.c, 29);
+    EXPECT_EQ(after.here(), "<-1hp 90m 80mv leader: -4%> look");
+    EXPECT_EQ(got, "look");
+    std::filesystem::remove_all(s.dir);
+}
+
+TEST(Editing, CtrlLClearsAndShowsTheLineAgain)
+{
+    edit_case c{"", {"way"}, {"lok", KEY_LEFT, CTRL_L}, "", "", 0};
+    session s = typing(c);
+    screen seen(80);
+    s.then([&] { seen = now(80); });
+    s.type("o\r").line("quit");
+    std::string out = s.run();
+    EXPECT_EQ(seen.text(), PROMPT + "lok\n");
+    EXPECT_EQ(seen.c, (int)PROMPT.size() + 2);
+    EXPECT_NE(out.find("The square."), std::string::npos);
+    std::filesystem::remove_all(s.dir);
+}
+
+// Windows narrower than the prompt and the line: the line wraps, and edits
+// anywhere in it leave every row right.
+struct wrap_case {
+    const char *name;
+    int columns;
+    std::vector<k> keys;
+    std::string line;
+    int cursor;  // place in the line
+};
+
+void PrintTo(const wrap_case &c, std::ostream *os) { *os << c.name; }
+
+class Wrapping : public ::testing::TestWithParam<wrap_case> {};
+
+TEST_P(Wrapping, RowsStayRight)
+{
+    const wrap_case &c = GetParam();
+    edit_case e{"", {}, c.keys, "", "", 0, c.columns};
+    session s = typing(e);
+    screen seen(c.columns);
+    s.then([&] { seen = now(c.columns); });
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    EXPECT_EQ(got, c.line);
+    // What the rows hold, joined, is the prompt and the line.
+    std::string all = PROMPT + c.line;
+    int first = (seen.wrap ? seen.r + 1 : seen.r) - ((int)PROMPT.size() + c.cursor) / c.columns;
+    std::string rows;
+    for (int i = first; i < seen.rows && !seen.row(i).empty(); i++) {
+        std::string row = seen.row(i);
+        rows += row + std::string((size_t)c.columns - row.size(), ' ');
+    }
+    EXPECT_EQ(rows.substr(0, all.size()), all);
+    EXPECT_EQ(rows.find_first_not_of(' ', all.size()), std::string::npos) << "nothing left over";
+    // While the terminal waits to wrap, the cursor belongs at the next row's start.
+    int row = seen.wrap ? seen.r + 1 : seen.r, col = seen.wrap ? 0 : seen.c;
+    int at = (int)PROMPT.size() + c.cursor;
+    EXPECT_EQ(row - first, at / c.columns);
+    EXPECT_EQ(col, at % c.columns);
+    std::filesystem::remove_all(s.dir);
+}
+
+const std::string L25 = "abcdefghijklmnopqrstuvwxy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Narrow, Wrapping,
+    ::testing::Values(
+        wrap_case{"typed_across_the_edge_40", 40, {L25}, L25, 25},
+        wrap_case{"insert_at_the_start_40", 40, {L25, KEY_HOME, "X"}, "X" + L25, 1},
+        wrap_case{"home_then_end_40", 40, {L25, KEY_HOME, KEY_END}, L25, 25},
+        wrap_case{"left_across_the_edge_40", 40, {L25, KEY_HOME, k(KEY_RIGHT, 11), KEY_LEFT}, L25, 10},
+        wrap_case{"right_onto_the_next_row_40", 40, {L25, KEY_HOME, k(KEY_RIGHT, 11)}, L25, 11},
+        wrap_case{"left_to_the_last_column_40", 40, {L25, KEY_HOME, k(KEY_RIGHT, 11), KEY_LEFT, "X"},
+                  L25.substr(0, 10) + "X" + L25.substr(10), 11},
+        wrap_case{"backspace_at_the_row_start_40", 40, {"abcdefghijkl", BS}, "abcdefghijk", 11},
+        wrap_case{"backspace_filling_the_row_40", 40, {"abcdefghijk", BS}, "abcdefghij", 10},
+        wrap_case{"delete_in_the_first_row_40", 40, {L25, KEY_HOME, KEY_DELETE}, L25.substr(1), 0},
+        wrap_case{"ctrl_u_from_the_second_row_40", 40, {L25, CTRL_U, "look"}, "look", 4},
+        wrap_case{"ctrl_k_from_the_first_row_40", 40, {L25, KEY_HOME, k(KEY_RIGHT, 2), CTRL_K}, "ab", 2},
+        wrap_case{"fills_exactly_two_rows_40", 40, {L25.substr(0, 11) + "0123456789012345678901234567890123456789"},
+                  L25.substr(0, 11) + "0123456789012345678901234567890123456789", 51},
+        wrap_case{"left_from_exactly_full_40", 40, {L25.substr(0, 11) + "0123456789012345678901234567890123456789",
+                                                  KEY_LEFT, "X"},
+                  L25.substr(0, 11) + "012345678901234567890123456789012345678X9", 51},
+        wrap_case{"three_rows_home_insert_40", 40, {many('m', 59), KEY_HOME, BS, KEY_DELETE, "Q"},
+                  "Q" + many('m', 58), 1},
+        wrap_case{"insert_at_the_start_60", 60, {many('w', 40), KEY_HOME, "V"}, "V" + many('w', 40), 1},
+        wrap_case{"ctrl_w_across_the_edge_60", 60, {"get " + many('g', 30) + " " + many('h', 10), CTRL_W,
+                                                   CTRL_W},
+                  "get ", 4},
+        wrap_case{"ctrl_u_of_a_wrapped_line_60", 60, {"x", KEY_LEFT, many('y', 40), KEY_END, CTRL_U, "n"},
+                  "n", 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A script is no person at a terminal: its control bytes and escape keys
+// are ignored as they always were.
+TEST(Editing, ScriptsIgnoreTheEditingKeys)
+{
+    session s(tiny_world());
+    s.line("way").type("lo").key(KEY_LEFT).key(CTRL_A).key(KEY_UP).key(CTRL_U).type("ok\r").line("quit");
+    std::string out = s.run();
+    EXPECT_NE(out.find(PROMPT + "look\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("The square."), std::string::npos);
+    std::filesystem::remove_all(s.dir);
+}
+
+}  // namespace
