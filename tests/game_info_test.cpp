@@ -45,7 +45,7 @@ TEST(Info, WholeReportFromDosFacts)
     EXPECT_EQ(report(f), "\nYou are currently running DOS version 6.22.\n"
                          "You are currently on drive C:.\n"
                          "You have a mouse driver loaded.\n"
-                         "The current time is:  12:0:0.0 AM\n"
+                         "The current time is:  12:0:0.0 PM\n"
                          "The current date is:  Sunday, January 1\n");
 }
 
@@ -71,7 +71,10 @@ TEST(Info, Times)
         int hour, min, sec, hund;
         std::string shows;
     } cases[] = {
-        {12, 0, 0, 0, "The current time is:  12:0:0.0 AM\n"},
+        {12, 0, 0, 0, "The current time is:  12:0:0.0 PM\n"},
+        {12, 5, 0, 0, "The current time is:  12:5:0.0 PM\n"},
+        {11, 59, 59, 99, "The current time is:  11:59:59.99 AM\n"},
+        {0, 0, 0, 0, "The current time is:  0:0:0.0 AM\n"},
         {0, 30, 15, 50, "The current time is:  0:30:15.50 AM\n"},
         {23, 59, 59, 99, "The current time is:  11:59:59.99 PM\n"},
         {13, 5, 9, 7, "The current time is:  1:5:9.7 PM\n"},

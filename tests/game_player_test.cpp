@@ -190,3 +190,89 @@ TEST(Score, Report)
 }
 
 }  // namespace
+
+namespace {
+
+// Numbers at the edges of their 16-bit fields saturate instead of wrapping
+// into nonsense: a hurt player never heals by it, a level never kills.
+struct edge_case {
+    const char *name;
+    std::string numbers;              // line 3 of the player file
+    std::vector<std::string> lines;   // typed
+    std::string shows;                // in the output
+    std::string saved;                // line 3 of the file afterwards ("" not checked)
+};
+
+void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
+
+class Edges : public ::testing::TestWithParam<edge_case> {};
+
+TEST_P(Edges, Saturate)
+{
+    const edge_case &c = GetParam();
+    files w = tiny_world();
+    w["player.dat"] = "Tester\nthe Swordpupil\n" + c.numbers + "\n";
+    session s(w);
+    for (const std::string &l : c.lines)
+        s.line(l);
+    std::string out = s.line("score").line("quit").run();
+    EXPECT_NE(out.find(c.shows), std::string::npos) << out;
+    if (!c.saved.empty()) {
+        std::string file = read_file(s.dir + "/player.dat");
+        EXPECT_EQ(file.substr(file.rfind('\n', file.size() - 2) + 1), c.saved + "\n");
+    }
+}
+
+std::vector<std::string> hurts(int n) { return std::vector<std::string>((size_t)n, "hurt"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Edges,
+    ::testing::Values(
+        edge_case{"hurt_to_the_bottom", "-32760,90,80,0,0,20000,1", hurts(2),
+                  "You have -32768(-32760) hit", ""},
+        edge_case{"hurt_at_the_bottom_stays", "-32768,90,80,0,0,20000,1", hurts(3),
+                  "You have -32768(-32768) hit", ""},
+        edge_case{"level_rise_at_the_top", "32760,90,80,0,0,20000,1", {"exp", "900"},
+                  "You have 32760(32767) hit", "32767,90,80,0,900,20000,2"},
+        edge_case{"every_level_at_the_top", "32600,90,80,0,0,20000,1", {"exp", "50000000"},
+                  "You have 32600(32767) hit", "32767,90,80,0,50000000,20000,30"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Ordinary commands alone climb the maximum to the top and no further.
+TEST(Edges, LevelsOverAndOverReachTheTop)
+{
+    session s(tiny_world());
+    for (int i = 0; i < 160; i++)
+        s.line("level").line("1").line("exp").line("50000000");
+    s.line("quit");
+    s.run();
+    EXPECT_EQ(pl.maxhit, 32767);
+    session t(tiny_world());
+    fake_reset(2000000, s.dir);
+    fake_type("\r");
+    std::string out = plain((fake_type("score\rquit\r"), fake_run(), fake_output()));
+    EXPECT_NE(out.find("You have 32767(32767) hit"), std::string::npos) << out;
+    EXPECT_NE(out.find("You are standing.\n"), std::string::npos);
+}
+
+// The score shows the true seconds of play, past the 9 hours a 16-bit field
+// holds (and up to the 68 years after which the clock counts as set back).
+TEST(Score, LongPlayShowsTheTrueSeconds)
+{
+    const uint32_t cases[] = {7, 32767, 32768, 40000, 65536, 100000, 2000000000u};
+    for (uint32_t played : cases) {
+        session s(tiny_world(), 1000000);
+        // Play began that long ago, with the heartbeats brought up to date meanwhile.
+        s.then([=] {
+            starttime -= played;
+            onetime += played;
+        });
+        s.line("score").line("quit");
+        std::string out = s.run();
+        EXPECT_NE(out.find("You have been playing for " + std::to_string(played) + " seconds.\n"),
+                  std::string::npos)
+            << played;
+    }
+}
+
+}  // namespace

@@ -25,12 +25,13 @@ void infofacts(const sysfacts *f)
         outs("You have a mouse driver loaded.\n");
     else
         outs("You don't have a mouse driver loaded.\n");
+    // Noon and the hours after it are PM; 12 keeps its number, midnight shows as 0.
     const char *suffix = "AM";
     int hour = f->hour;
-    if (hour > 12) {
-        hour -= 12;
+    if (hour >= 12)
         suffix = "PM";
-    }
+    if (hour > 12)
+        hour -= 12;
     outf("The current time is:  %d:%d:%d.%d %s\n", hour, f->min, f->sec, f->hund, suffix);
     int wd = f->wday >= 0 && f->wday < 7 ? f->wday : 0;
     int mo = f->month >= 1 && f->month <= 12 ? f->month - 1 : 0;

@@ -180,7 +180,8 @@ int dispatch(int *brief, int *nodbl, const char *argv0)
     }
     if (cmd(r, "hurt", 4)) {
         outs("Ouch.\n");
-        pl.hit -= 10;
+        // No lower limit, but the field must not wrap round to a healthy player.
+        pl.hit = clamp16(pl.hit - 10);
         return TOP;
     }
     if (cmd(r, "sit", 3)) {

@@ -10,7 +10,9 @@ void advance()
 {
     while (pl.level >= 0 && pl.level < MAXLEVEL && pl.exp >= levexp[pl.level]) {
         outs("You rise a level!\n");
-        pl.maxhit = (int16_t)(pl.maxhit + number_range(7, 12));
+        // Saturated: a maximum wrapped negative would start every later run dead.
+        int grown = pl.maxhit + number_range(7, 12);
+        pl.maxhit = (int16_t)(grown > 32767 ? 32767 : grown);
         pl.level++;
         strcpy(pl.title, levtitle[pl.level]);
     }
@@ -31,8 +33,10 @@ int score()
              (unsigned long)(uint32_t)(levexp[pl.level] - pl.exp));
     else
         outs("You're already at the highest level possible!\n");
-    pl.sec = (int16_t)((int16_t)(plat_time() - starttime) + pl.min);
-    outf("You have been playing for %d seconds.\n", pl.sec);
+    uint32_t played = plat_time() - starttime;
+    pl.sec = (int16_t)((int16_t)played + pl.min);
+    // The true seconds, however long the play: the 16-bit field wraps after 9 hours.
+    outf("You have been playing for %lu seconds.\n", (unsigned long)(uint32_t)(played + (uint32_t)pl.min));
     outf("This ranks you as %s %s (level %d)\n", pl.name, pl.title, pl.level);
     outf("You are %s.\n", posname(pl.pos));
     return 1;
