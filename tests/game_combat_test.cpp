@@ -198,3 +198,35 @@ TEST(Fight, NewsIsShownInTheLoopAndAnIgnoredLineFightsOn)
     EXPECT_EQ(during, POS_UNCONSCIOUS);
     EXPECT_EQ(after, POS_FIGHTING);
 }
+
+// After a long stall in a fight (a suspended laptop, a clock step) the ticks
+// and beats that fell due are counted, but at most ten sound at once.
+TEST(Fight, LongStallSoundsAtMostTenAndAnswersAtOnce)
+{
+    struct tcase {
+        uint32_t away;   // seconds the fight was frozen
+        int ticks, beats;
+    } cases[] = {
+        {3600, 10, 0},    // lands on 4k + 2: the two-second rule catches up
+        {3602, 0, 10},    // lands on 4k: the heartbeats catch up, then the tick mark is fresh
+    };
+    for (auto &c : cases) {
+        session s(corridor(), 1000000);
+        s.wait(1).line("kill guard").wait(1);
+        int ticks0 = 0, beats0 = 0;
+        s.then([&] {
+            ticks0 = tones(500);
+            beats0 = tones(80);
+            fake_set_now(fake_now() + c.away);
+        });
+        int ticks = 0, beats = 0;
+        s.line("x").then([&] {
+            ticks = tones(500) - ticks0;
+            beats = tones(80) - beats0;
+        });
+        s.line("flee").line("quit").run();
+        EXPECT_EQ(ticks, c.ticks) << c.away;
+        EXPECT_EQ(beats, c.beats) << c.away;
+        EXPECT_EQ(pl.pos, POS_STANDING) << "the flee was answered";
+    }
+}

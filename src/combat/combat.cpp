@@ -21,7 +21,8 @@ static void fightclock()
         uint32_t b = (tmptime - onetime) / 2;
         onetime = tmptime;
         for (uint32_t i = 0; i < b; i++)
-            battletick();
+            if (soundbudget())
+                battletick();
     }
 }
 

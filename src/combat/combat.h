@@ -15,6 +15,9 @@ void battletick();
 
 // ---- heartbeat ----
 void heartbeat();
+// The speaker's budget for a catch-up: true while fewer than 10 clicks and
+// ticks have sounded within this calendar second; the rest are skipped.
+bool soundbudget();
 
 // ---- shared by the fight and the heartbeat ----
 extern const char *const departs[7];  // "to the north.\n" ... "down.\n", by exit column

@@ -80,23 +80,30 @@ static void regen(int16_t *v, int16_t max, int16_t by)
     }
 }
 
-// A batch after hours away runs thousands of heartbeats in one go; clicking
-// for each would hold the game for minutes. At most MAXCLICKS clicks sound
-// within one calendar second, which every ordinary batch stays under.
-constexpr int MAXCLICKS = 10;
-static uint32_t clicksec;
-static int clicks;
+// A batch after hours away runs thousands of heartbeats or combat ticks in
+// one go; sounding each would hold the game for minutes. At most MAXSOUNDS
+// sound within one calendar second, which every ordinary batch stays under.
+constexpr int MAXSOUNDS = 10;
+static uint32_t soundsec;
+static int sounds;
+
+bool soundbudget()
+{
+    uint32_t now = plat_time();
+    if (now != soundsec) {
+        soundsec = now;
+        sounds = 0;
+    }
+    if (sounds >= MAXSOUNDS)
+        return false;
+    sounds++;
+    return true;
+}
 
 static void click()
 {
-    uint32_t now = plat_time();
-    if (now != clicksec) {
-        clicksec = now;
-        clicks = 0;
-    }
-    if (clicks >= MAXCLICKS)
+    if (!soundbudget())
         return;
-    clicks++;
     plat_sound(80);
     plat_delay(10);
     plat_nosound();
@@ -106,9 +113,9 @@ void heartbeat()
 {
     if (heartcount == 0) {
         game_srand(plat_time() & 0xffff);
-        // A new game starts with a fresh click budget.
-        clicksec = 0;
-        clicks = 0;
+        // A new game starts with a fresh budget.
+        soundsec = 0;
+        sounds = 0;
     }
     heartcount++;
 
