@@ -692,8 +692,8 @@ TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
 }
 
-// The new player's name is typed with the terminal's editing; only
-// printable characters are kept, never the bytes of a cursor key.
+// The new player's name is typed with the terminal's editing; printable
+// characters and whole UTF-8 letters are kept, never the bytes of a cursor key.
 TEST(Keys, NewNameKeepsOnlyPrintables)
 {
     options o;
@@ -709,7 +709,7 @@ TEST(Keys, NewNameKeepsOnlyPrintables)
     ASSERT_TRUE(g.wait_for("%> ")) << g.out;
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
-    EXPECT_EQ(read_file(g.dir + "/player.dat").substr(0, 4), "Bob\n");
+    EXPECT_EQ(read_file(g.dir + "/player.dat").substr(0, 6), "Bob\xc3\xa9\n");
 }
 
 // Ctrl-Z gives the terminal back as it was; on resume raw keys return and

@@ -54,6 +54,16 @@ const name_case name_cases[] = {
     {"Sixteen-chars-xx", "", 1},
     {"", "", 0},
     {"Two words", "Two words", 0},
+    // Letters beyond ASCII are kept whole; the field holds 15 bytes.
+    {"Zo\xc3\xab", "Zo\xc3\xab", 0},
+    {"Jos\xc3\xa9", "Jos\xc3\xa9", 0},
+    {"\xe6\x9d\xb1\xe4\xba\xac", "\xe6\x9d\xb1\xe4\xba\xac", 0},
+    {"Thirteen-char\xc3\xa9", "Thirteen-char\xc3\xa9", 0},
+    {"Fourteen-chars\xc3\xa9", "", 1},
+    // Control bytes and bytes that form no character are dropped.
+    {"Zo\x01\xc3\xab\x1b", "Zo\xc3\xab", 0},
+    {"Zo\xff\xc3x\x80", "Zox", 0},
+    {"\xed\xa0\x80" "Ann", "Ann", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Typed, Names, ::testing::ValuesIn(name_cases));
@@ -273,6 +283,27 @@ TEST(Score, LongPlayShowsTheTrueSeconds)
                   std::string::npos)
             << played;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A name beyond ASCII is echoed as it is kept, shown in the score, saved
+// and loaded back unchanged; Backspace takes back a whole character.
+TEST(Player, NameBeyondAsciiRoundTrips)
+{
+    session s(no_player());
+    s.type("Zo\xc3\xa9").key(8).type("\xc3\xab\r").type("x").line("score").line("quit");
+    std::string out = s.run();
+    EXPECT_NE(out.find("What is your name? Zo\xc3\xa9\b \b\xc3\xab\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("This ranks you as Zo\xc3\xab the Swordpupil (level 1)\n"), std::string::npos);
+    EXPECT_EQ(read_file(s.dir + "/player.dat"), "Zo\xc3\xab\nthe Swordpupil\n27,90,80,0,0,20000,1\n");
+    fake_reset(2000000, s.dir);
+    fake_type("\rsave\rquit\r");
+    fake_run();
+    EXPECT_NE(plain(fake_output()).find("Saving Zo\xc3\xab...\n"), std::string::npos);
+    EXPECT_EQ(read_file(s.dir + "/player.dat"), "Zo\xc3\xab\nthe Swordpupil\n27,90,80,0,0,20000,1\n");
 }
 
 }  // namespace

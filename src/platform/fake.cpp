@@ -2,6 +2,7 @@
 // seconds, and plat_exit jumps back out to fake_run.
 #include "platform/fake.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "game/game.h"
 #include "game/state.h"
 #include <csetjmp>
@@ -178,8 +179,9 @@ bool plat_interactive() { return opts.interactive; }
 
 int plat_readline(char *buf, int size)
 {
-    // As the terminal does it: only what is stored is echoed.
+    // As the terminal does it: only what is stored is echoed, UTF-8 characters whole.
     int len = 0;
+    utf8in u;
     for (;;) {
         int k = plat_getch();
         if (k == KEY_EOF)
@@ -192,17 +194,13 @@ int plat_readline(char *buf, int size)
         }
         if (k == 8 || k == 127) {
             if (len > 0) {
-                len--;
+                len = utf8_back(buf, len);
                 output.append("\b \b");
             }
             continue;
         }
-        if (k < 32 || k > 126)
-            continue;
-        if (len < size - 1) {
-            buf[len++] = (char)k;
-            output.push_back((char)k);
-        }
+        int n = utf8_keep(buf, &len, size, &u, k);
+        output.append(buf + len - n, (size_t)n);
     }
     buf[len] = '\0';
     return len;

@@ -2,6 +2,7 @@
 // console, with the keys translated as the old keyboard gave them.
 #include "platform/platform.h"
 #include "platform/audio.h"
+#include "platform/utf8.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -533,6 +534,7 @@ int plat_readline(char *buf, int size)
     size_t qlen = lastlong ? 0 : lastlen;
     memcpy(question, lastline, qlen);
     int len = 0;
+    utf8in u;
     // Keys that came before the question belong to its answer.
     if (tty_in && kq_len == 0 && !ended)
         readsome(0);
@@ -554,15 +556,13 @@ int plat_readline(char *buf, int size)
             }
             if (k == 8) {
                 if (len > 0) {
-                    len--;
+                    len = utf8_back(buf, len);
                     plat_write("\b \b", 3);
                 }
                 continue;
             }
-            if (k < 32 || k > 126 || len >= size - 1)
-                continue;
-            buf[len++] = (char)k;
-            plat_write(&buf[len - 1], 1);
+            int n = utf8_keep(buf, &len, size, &u, k);
+            plat_write(buf + len - n, (size_t)n);
         }
         buf[len] = '\0';
         return len;
@@ -590,9 +590,9 @@ int plat_readline(char *buf, int size)
                 continue;
             }
             if (k == 8 && len > 0)
-                len--;  // came before the terminal's editing was on
-            else if (k >= 32 && k <= 126 && len < size - 1)
-                buf[len++] = (char)k;
+                len = utf8_back(buf, len);  // came before the terminal's editing was on
+            else
+                utf8_keep(buf, &len, size, &u, k);
         }
         if (ended)
             break;
