@@ -826,6 +826,88 @@ TEST(Suspend, CtrlZInShellStopsTheJob)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
+// ---- one-key waits: any key goes on, a cursor or function key too ----
+
+struct wait_case {
+    const char *name;
+    std::function<void(options &)> setup;
+    std::function<void(game &)> reach;  // brings the game to the wait
+    std::string asked;                  // the wait's text
+    std::function<void(game &)> after;  // from the wait to the prompt
+};
+
+void PrintTo(const wait_case &c, std::ostream *os) { *os << c.name; }
+
+std::string coins(int n)
+{
+    std::string s = "TYPES OF OBJ'S: " + std::to_string(n - 1) + "\n";
+    for (int i = 0; i < n; i++)
+        s += "1,0,0,0,0,0,0,0\nA coin lies here.\na coin\ncoin\nnull\nnull\nmoney\n";
+    return s;
+}
+
+class OneKey : public ::testing::TestWithParam<wait_case> {};
+
+TEST_P(OneKey, CursorAndFunctionKeysGoOn)
+{
+    const wait_case &c = GetParam();
+    for (const char *key : {"\x1b[A", "\x1bOP", "\x1b[15~"}) {
+        SCOPED_TRACE(key + 1);
+        options o;
+        if (c.setup)
+            c.setup(o);
+        game g(o);
+        c.reach(g);
+        ASSERT_TRUE(g.wait_for(c.asked)) << g.out;
+        g.idle(50);
+        size_t mark = g.out.size();
+        g.type(key);
+        if (c.after)
+            c.after(g);
+        ASSERT_TRUE(g.wait_for(PROMPT, mark)) << g.out.substr(mark);
+        g.idle(50);
+        // Nothing of the key reached the line typed next.
+        size_t at = g.out.size();
+        command(g, "look");
+        EXPECT_EQ(g.out.substr(at, 5), "look\r") << g.out.substr(at);
+        EXPECT_NE(g.out.find("A wide square.", at), std::string::npos) << g.out.substr(at);
+        g.type("quit\r");
+        EXPECT_EQ(g.wait_exit(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, OneKey,
+    ::testing::Values(
+        wait_case{"banner", nullptr, [](game &) {}, "Press enter to continue..", nullptr},
+        wait_case{"no_colour_notice", [](options &o) { o.reply = cpr::silent; }, [](game &) {},
+                  "Press a key to continue...",
+                  [](game &g) {
+                      ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+                      g.type("\r");
+                  }},
+        wait_case{"more", [](options &o) { o.world["obj.dat"] = coins(23); },
+                  [](game &g) {
+                      to_prompt(g);
+                      command(g, "get coin");
+                      g.type("i\r");
+                  },
+                  "--More--", nullptr},
+        wait_case{"no_exit",
+                  [](options &o) {
+                      o.world["ways.dat"] = "0,0,0,0,0,0,\n0,1,0,0,0,0,\n";
+                      o.world["npc.dat"] = "TYPES OF NPC'S: 1\n1\n1,0,20,0,0,100,0,50,10,1,0,1,4,0\n"
+                                           "A guard stands here.\na guard\nguard\nnull\nnull\nwarden\n";
+                  },
+                  [](game &g) {
+                      to_prompt(g);
+                      g.type("kill guard\r");
+                      g.idle(50);
+                      g.type("flee\r");
+                  },
+                  "Room 1 has no exits!!!", nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- ways out: every one puts the terminal's modes back ----
 
 struct exit_case {
