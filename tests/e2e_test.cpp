@@ -497,6 +497,25 @@ INSTANTIATE_TEST_SUITE_P(
                       colour_case{"no_color", cpr::answer, {{"NO_COLOR", "1"}}, false, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A console that shows escapes as text keeps nothing of the unanswered
+// question on the screen.
+TEST(Colour, UnansweredQuestionLeavesNothingBehind)
+{
+    options o;
+    o.reply = cpr::silent;
+    game g(o);
+    ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+    screen t(80, 25, false);
+    t.literal = true;
+    t.feed(g.out);
+    EXPECT_EQ(t.row(0), "ANSI.SYS is not loaded!  Color is defaulting to off.") << t.text();
+    EXPECT_EQ(t.text().find("[6n"), std::string::npos) << t.text();
+    g.type("x\r");
+    ASSERT_TRUE(g.wait_for(PROMPT));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 // A terminal that never answers, or answers something else, costs at most
 // half a second of start-up, and what it sent is not taken for a key.
 TEST(Colour, NoAnswerCostsAtMostHalfASecondAndIsNoKey)
@@ -982,6 +1001,14 @@ TEST_P(WaysOut, TerminalModesComeBack)
     EXPECT_EQ(g.wait_exit(), c.status) << g.out.substr(at);
     EXPECT_TRUE(same_modes(g.before, g.modes()));
     EXPECT_EQ(saved_exp(g.dir), c.exp);
+    // The terminal's own colours come back last, and the shell's prompt
+    // begins a line of its own (after a hang-up nothing more is written).
+    if (std::string(c.name) != "sighup") {
+        EXPECT_EQ(g.out.substr(g.out.size() - 4), "\x1b[0m");
+        screen t(80, 25, false);
+        t.feed(g.out);
+        EXPECT_EQ(t.c, 0) << t.text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, WaysOut, ::testing::ValuesIn(exit_cases()),
@@ -1021,6 +1048,33 @@ TEST(WaysOut, FatalDataFileError)
     EXPECT_NE(g.out.find("\x1b[0;37;40m"), std::string::npos) << "the colour is reset";
     EXPECT_TRUE(same_modes(g.before, g.modes()));
     EXPECT_EQ(read_file(g.dir + "/player.dat"), PLAYER);
+}
+
+// An option or argument the game does not know is refused with the usage
+// line, before the terminal is touched.
+TEST(WaysOut, UnknownOptionsAreRefused)
+{
+    const char *const cases[][2] = {
+        {"--bogus", "orlesk: unknown option '--bogus'"},
+        {"-x", "orlesk: unknown option '-x'"},
+        {"--", "orlesk: unknown option '--'"},
+        {"room.dat", "orlesk: unexpected argument 'room.dat'"},
+    };
+    for (auto &c : cases) {
+        options o;
+        o.args = {c[0]};
+        game g(o);
+        EXPECT_EQ(g.wait_exit(), 2) << c[0];
+        EXPECT_EQ(g.out, std::string(c[1]) + "\r\nUsage: orlesk [--help] [--version]\r\n");
+        EXPECT_TRUE(same_modes(g.before, g.modes())) << c[0];
+        EXPECT_EQ(g.queries, 0);
+        EXPECT_EQ(read_file(g.dir + "/player.dat"), PLAYER);
+    }
+    // Known options still win when they come first.
+    options o;
+    o.args = {"--version", "--bogus"};
+    game g(o);
+    EXPECT_EQ(g.wait_exit(), 0);
 }
 
 TEST(WaysOut, VersionAndHelpLeaveTheTerminalAlone)
@@ -1161,7 +1215,9 @@ INSTANTIATE_TEST_SUITE_P(
     Stdin, Script,
     ::testing::Values(
         script_case{"plays", "\n\nexp\n31337\nn\nlook\nfoo\n",
-                    {"ANSI.SYS is not loaded!", "A quiet chapel.\n", "What!?!\n"}, 31337},
+                    {"ANSI.SYS is not loaded!", "Press a key to continue...\nThis version",
+                     "Press enter to continue..\nLoading data files...\n", "A quiet chapel.\n", "What!?!\n"},
+                    31337},
         script_case{"crlf", "\r\n\r\nexp\r\n77\r\nn\r\n", {"A quiet chapel.\n"}, 77},
         script_case{"ends_in_numeric_answer", "\n\nexp\n", {"How much experience do you want: "}, 0},
         script_case{"ends_in_naming", "\n\n", {"What is your name? "}, -1, true, true},

@@ -27,6 +27,8 @@ TEST(Startup, OrderOfTheScreens)
         << raw;
 }
 
+// Without escapes the clears cannot clear, but the texts they separate
+// still do not run together: each clear begins a fresh line.
 TEST(Startup, WithoutEscapesColourIsOff)
 {
     session s(tiny_world(), 1000000, false);
@@ -34,9 +36,11 @@ TEST(Startup, WithoutEscapesColourIsOff)
     s.type("k").type("\r").line("look").line("quit");
     std::string out = s.run();
     std::string raw = s.raw();
-    EXPECT_EQ(raw.find("ANSI.SYS is not loaded!  Color is defaulting to off.\n\nPress a key to continue..."
+    EXPECT_EQ(raw.find("ANSI.SYS is not loaded!  Color is defaulting to off.\n\nPress a key to continue...\n"
                        "This version has many"),
               0u)
+        << raw;
+    EXPECT_NE(raw.find("Press enter to continue..\nLoading data files...\nThe square."), std::string::npos)
         << raw;
     EXPECT_EQ(raw.find('\x1b'), std::string::npos);
     EXPECT_EQ(raw.find("<CLS>"), std::string::npos);
@@ -125,4 +129,25 @@ TEST(Rooms, BeyondTheLastRoomStopsAtTheEnd)
     std::string out = s.line("warp").line("3").line("quit").run();
     EXPECT_NE(after(out, "2\n").find("\nThe tower top.\n"), std::string::npos);
     EXPECT_EQ(s.status, 1);
+}
+
+// Leaving in the middle of a line ends it first, so the shell's prompt
+// does not follow on the game's line; at the start of a line nothing is added.
+TEST(Startup, LeavingMidLineEndsTheLine)
+{
+    struct tcase {
+        std::string typed;
+        std::string tail;
+    } cases[] = {
+        {"loo", "> loo\n\x1b[0;37;40m"},
+        {"exp\r", "How much experience do you want: \n\x1b[0;37;40m"},
+        {"quit\r", "> quit\r\n\x1b[0;37;40m"},
+    };
+    for (auto &c : cases) {
+        session s(tiny_world());
+        s.type(c.typed);
+        s.run();
+        const std::string &raw = s.raw();
+        EXPECT_EQ(raw.substr(raw.size() - c.tail.size()), c.tail) << c.typed;
+    }
 }

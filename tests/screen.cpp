@@ -102,6 +102,10 @@ void screen::feed(const std::string &bytes)
                 continue;
             }
         }
+        if (literal && ch == 27) {
+            feed("^[");
+            continue;
+        }
         switch (ch) {
         case 27: esc = 1; continue;
         case '\r': c = 0; wrap = false; continue;

@@ -12,6 +12,7 @@ struct screen {
     int r = 0, c = 0;      // the cursor, 0-based
     bool wrap = false;     // the last column was written: the next character wraps
     bool markers;          // the fake's <CLS> and <AT r,c> stand for clearing and placing
+    bool literal = false;  // a console that shows escapes as text: ESC as "^["
 
     explicit screen(int cols = 80, int rows = 25, bool markers = true);
     void feed(const std::string &bytes);

@@ -11,6 +11,10 @@ bool escapes()
 
 void cls()
 {
+    // Where nothing clears the screen, the texts a clear separates must
+    // still not run together.
+    if (!interprets && outcol() > 0)
+        outs("\n");
     plat_cls();
     setoutcol(0);
 }

@@ -673,8 +673,11 @@ bool plat_get_rc(int *row, int *col)
     }
     probing = false;
     budget -= ms_since(start);
-    if (!cpr_seen)
+    if (!cpr_seen) {
+        // A console that shows the question as text ("^[[6n") gets it blanked out.
+        plat_write("\r      \r", 8);
         return false;
+    }
     *row = cpr_row;
     *col = cpr_col;
     return true;
@@ -875,6 +878,9 @@ void plat_sysfacts(sysfacts *f)
 
 void plat_exit(int status)
 {
+    // The terminal's own colours, whatever the game set last.
+    if (ansi == ANSI_YES)
+        plat_write("\x1b[0m", 4);
     plat_flush();
     // The modes as we found them, whatever a shell did meanwhile.
     if (tty_in)
