@@ -662,6 +662,33 @@ TEST(Keys, CrLfIsOneEnterAndLfAlone)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
+// Lines typed ahead are answered in order, each after its own echo, and a
+// key typed alone is echoed at once.
+TEST(Keys, TypedAheadLinesAnswerInOrder)
+{
+    game g;
+    size_t at = to_prompt(g);
+    g.type("l");
+    ASSERT_TRUE(g.wait_for("l", at, 1000));
+    g.type("ook\rway\rscore\rn\r");
+    ASSERT_TRUE(g.wait_for("A quiet chapel.", at)) << g.out.substr(at);
+    ASSERT_TRUE(g.wait_for("%> ", g.out.find("A quiet chapel.", at)));
+    std::vector<std::string> order = {
+        "look\r\r\nThe square.\r\nA wide square.\r\n\r\n" + std::string(PROMPT),
+        "way\r\r\nCurrent room: 1  Way array: 2, 0, 0, 0, 0, 0\r\n\r\n" + std::string(PROMPT),
+        "score\r\r\nYour Score:\r\n",
+        "n\r\r\nThe chapel.\r\nA quiet chapel.\r\n",
+    };
+    size_t p = at;
+    for (const std::string &s : order) {
+        size_t q = g.out.find(s, p);
+        ASSERT_NE(q, std::string::npos) << s << "\n" << g.out.substr(at);
+        p = q + s.size();
+    }
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 // A paste far beyond the key queue: every line of it is answered.
 TEST(Keys, LongPasteLosesNoLine)
 {
@@ -841,6 +868,80 @@ TEST(Suspend, CtrlZInShellStopsTheJob)
     g.idle(100);
     EXPECT_FALSE(g.stopped()) << "no stop left over for later";
     EXPECT_TRUE(raw(g.modes()));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// ---- line editing: the keys in the forms terminals send them ----
+
+struct editkey_case {
+    const char *name;
+    std::string typed;
+    bool recalls = false;  // "look" is entered first, for the history
+};
+
+void PrintTo(const editkey_case &c, std::ostream *os) { *os << c.name; }
+
+class EditKeys : public ::testing::TestWithParam<editkey_case> {};
+
+TEST_P(EditKeys, LineComesOutLook)
+{
+    const editkey_case &c = GetParam();
+    game g;
+    size_t at = to_prompt(g);
+    if (c.recalls)
+        at = command(g, "look");
+    g.type(c.typed);
+    g.idle(100);
+    screen t(80, 25, false);
+    t.feed(g.out);
+    EXPECT_EQ(t.here(), std::string(PROMPT) + "look") << t.text();
+    g.type("\r");
+    std::string next = std::string("\r\n") + PROMPT;
+    ASSERT_TRUE(g.wait_for(next, at)) << g.out.substr(at);
+    EXPECT_NE(g.out.find("A wide square.", at), std::string::npos) << g.out.substr(at);
+    EXPECT_EQ(g.out.find("What!?!", at), std::string::npos) << g.out.substr(at);
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, EditKeys,
+    ::testing::Values(editkey_case{"left_csi", "lk\x1b[Doo"}, editkey_case{"left_ss3", "lk\x1bODoo"},
+                      editkey_case{"right_csi", "lok\x1b[D\x1b[D\x1b[Co"},
+                      editkey_case{"right_ss3", "lok\x1bOD\x1bOD\x1bOCo"},
+                      editkey_case{"home_csi_h", "ook\x1b[Hl"}, editkey_case{"home_csi_1", "ook\x1b[1~l"},
+                      editkey_case{"home_ss3", "ook\x1bOHl"}, editkey_case{"home_csi_7", "ook\x1b[7~l"},
+                      editkey_case{"end_csi_f", "oo\x1b[Hl\x1b[Fk"}, editkey_case{"end_csi_4", "oo\x1b[Hl\x1b[4~k"},
+                      editkey_case{"end_ss3", "oo\x1bOHl\x1bOFk"}, editkey_case{"end_csi_8", "oo\x1b[Hl\x1b[8~k"},
+                      editkey_case{"delete_csi_3", "xlook\x1b[H\x1b[3~"},
+                      editkey_case{"control_keys", "ok\x01l\x05\x02\x02\x06o"},
+                      editkey_case{"recall_csi", "\x1b[A", true}, editkey_case{"recall_ss3", "\x1bOA", true},
+                      editkey_case{"recall_and_back", "lo\x1b[A\x1b[B" "ok", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// News from the clock while the cursor is mid-line: the messages above, the
+// prompt and the whole line below, the cursor where it was.
+TEST(EditKeys, ClockMessageMidEditLeavesTheScreenRight)
+{
+    game g;
+    to_prompt(g);
+    g.type("hurt\rhurt\rhurt\r");
+    size_t at = g.out.size();
+    g.type("lk\x1b[D");
+    ASSERT_TRUE(g.wait_for("You are mortally wounded!", at, 8000)) << g.out.substr(at);
+    ASSERT_TRUE(g.wait_for("leader: -4%> lk", at)) << g.out.substr(at);
+    g.idle(100);
+    g.type("oo");
+    g.idle(100);
+    screen t(80, 25, false);
+    t.feed(g.out);
+    EXPECT_EQ(t.row(t.r - 2), "You are mortally wounded!") << t.text();
+    EXPECT_EQ(t.here(), "<-1hp 90m 80mv leader: -4%> look") << t.text();
+    EXPECT_EQ(t.c, 31);
+    size_t mark = g.out.size();
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("A wide square.", mark)) << g.out.substr(mark);
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
 }

@@ -199,3 +199,32 @@ TEST(Colour, CommandToggles)
 }
 
 }  // namespace
+
+namespace {
+
+// The key wait sleeps until the clock rules can next act, not every second:
+// at the prompt every 4 seconds, in a fight every 2.
+TEST(Clock, WakesOnlyWhenTheRulesCanAct)
+{
+    struct tcase {
+        const char *name;
+        files world;
+        std::vector<std::string> before;
+        int seconds, sleeps;
+    } cases[] = {
+        {"prompt", tiny_world(), {}, 40, 10},
+        {"fight", npc_world(2, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n", {npc_type(1, 1, 0, "guard null null warden")}),
+         {"kill guard"}, 40, 20},
+    };
+    for (auto &c : cases) {
+        session s(c.world);
+        for (auto &l : c.before)
+            s.line(l);
+        int before = 0, after = 0;
+        s.then([&] { before = fake_sleeps(); }).wait(c.seconds).then([&] { after = fake_sleeps(); });
+        s.line("flee").line("quit").run();
+        EXPECT_EQ(after - before, c.sleeps) << c.name;
+    }
+}
+
+}  // namespace

@@ -85,7 +85,7 @@ int kill()
                 outs("\n");
                 showprompt();
             }
-            if (plat_kbhit())
+            if (plat_kbhit(clockwake(2)))
                 break;
         }
         input();

@@ -27,6 +27,9 @@ void qrelease();                     // print all waiting, then empty
 void input();
 void histreset();    // forgets the history (a new game)
 void clockstep();    // the 4-second rule, once
+// The calendar second at which a clock rule of `step` seconds can act next,
+// after the play time clockstep last saw: the polling loops sleep till then.
+uint32_t clockwake(uint32_t step);
 // Reads a key that is not part of a typed line; the end of input ends the game.
 int waitkey();
 // Reads one echoed answer line and takes the decimal number at its start.

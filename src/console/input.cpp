@@ -23,6 +23,11 @@ void clockstep()
     }
 }
 
+uint32_t clockwake(uint32_t step)
+{
+    return starttime + (tmptime / step + 1) * step;
+}
+
 // ---- history: the lines entered this run, newest first ----
 
 constexpr int HISTMAX = 50;
@@ -267,7 +272,7 @@ void input()
         // A warning printed straight into the line leaves the rows unknown.
         if (outcount() != mine)
             lost = true;
-        if (!plat_kbhit())
+        if (!plat_kbhit(clockwake(4)))
             continue;
         int k = plat_getch();
         if (k == KEY_EOF)

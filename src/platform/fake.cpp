@@ -25,6 +25,7 @@ std::vector<std::string> sounds;
 std::string datadir;
 uint32_t now;
 bool hung;
+int sleeps;
 bool ansi_known;
 int cur_row, cur_col;
 fake_options opts;
@@ -70,6 +71,7 @@ void fake_reset(uint32_t start, const std::string &dir)
     datadir = dir;
     now = start;
     hung = false;
+    sleeps = 0;
     ansi_known = true;
     cur_row = cur_col = 0;
     opts = fake_options();
@@ -103,6 +105,7 @@ void fake_hangup()
 }
 
 uint32_t fake_now() { return now; }
+int fake_sleeps() { return sleeps; }
 void fake_set_now(uint32_t t) { now = t; }
 std::string &fake_output() { return output; }
 std::vector<std::string> &fake_sounds() { return sounds; }
@@ -144,14 +147,20 @@ void plat_write_err(const char *s, size_t n)
 
 void plat_flush() {}
 
-bool plat_kbhit()
+bool plat_kbhit(uint32_t wake)
 {
     // A hang-up, or a script that has run out (the end of input), is a key of its own.
     if (hung || keynext() || script.empty())
         return true;
-    // A pause: one second passes per idle test, as a real terminal would see it.
-    script.front().wait--;
-    now++;
+    // A pause: the clock goes on to the second the caller wakes at, as a real
+    // terminal would let it sleep, but never past the pause.
+    uint32_t step = wake > now ? wake - now : 1;
+    uint32_t left = (uint32_t)script.front().wait;
+    if (step > left)
+        step = left;
+    script.front().wait -= (int)step;
+    now += step;
+    sleeps++;
     return false;
 }
 

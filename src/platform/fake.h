@@ -20,6 +20,8 @@ void fake_hangup();
 // the script (to set up or look at the game state mid-session).
 void fake_call(std::function<void()> f);
 
+// How often the game has found no key and gone to sleep since the reset.
+int fake_sleeps();
 uint32_t fake_now();
 void fake_set_now(uint32_t t);   // for driving the clock rules directly
 std::string &fake_output();          // everything written since reset

@@ -23,9 +23,10 @@ void plat_write_err(const char *s, size_t n);
 void plat_flush();
 
 // ---- keyboard ----
-// Is a key waiting? May sleep until a key arrives or the next calendar
-// second begins, so the clock rules still see every second.
-bool plat_kbhit();
+// Is a key waiting? May sleep until a key arrives, a signal comes or the
+// calendar second `wake` begins: the next moment the caller's clock rules
+// can act (0: none). Output written so far is shown before any sleep.
+bool plat_kbhit(uint32_t wake);
 // One key without echo: 0..255, KEY_EOF or KEY_REDRAW. Blocks until one comes.
 int plat_getch();
 // Keys come from a person at a terminal (not a script), so the line

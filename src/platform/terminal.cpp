@@ -486,34 +486,50 @@ void plat_flush()
     outlen = 0;
 }
 
-bool plat_kbhit()
+// Waits for a key until the calendar second `wake` begins (0: no limit).
+// What was written goes out only when no key is waiting any more, so typed
+// ahead or piped lines get each answer in one write, while a person's key
+// is still echoed at once.
+static bool keywait(uint32_t wake)
 {
     setup();
-    plat_flush();
     checksignals();
     expire_escape();
     if (kq_len > 0 || ended)
         return true;
-    // Sleep until a key, just past the next calendar second, or the end of
-    // an Escape wait.
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    int ms = (int)((1000000000L - now.tv_nsec) / 1000000L) + 1;
+    if (readsome(0) && (kq_len > 0 || ended))
+        return true;
+    plat_flush();
+    long ms = -1;
+    if (wake != 0) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        long secs = (long)wake - (long)now.tv_sec;
+        ms = secs <= 0 ? 0 : secs * 1000 - now.tv_nsec / 1000000L + 1;
+        if (ms > 3600000L)
+            ms = 3600000L;  // a clock set far back is looked at again within the hour
+    }
+    // A lone Escape is known only when nothing follows it for a moment.
     if (esc_state != NORMAL) {
         long left = ESC_WAIT_MS - ms_since(esc_last);
         if (left < 0)
             left = 0;
-        if (left < ms)
-            ms = (int)left;
+        if (ms < 0 || left < ms)
+            ms = left;
     }
-    readsome(ms);
+    readsome((int)ms);
     expire_escape();
     return kq_len > 0 || ended;
 }
 
+bool plat_kbhit(uint32_t wake)
+{
+    return keywait(wake);
+}
+
 int plat_getch()
 {
-    while (!plat_kbhit()) {
+    while (!keywait(0)) {
     }
     if (kq_len == 0)
         return KEY_EOF;
@@ -604,7 +620,11 @@ int plat_readline(char *buf, int size)
 
 uint32_t plat_time()
 {
-    return (uint32_t)time(nullptr);
+    // The same clock the key wait sleeps by: time() may lag it by a tick,
+    // and the loop would spin through that tick waiting for the second.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (uint32_t)now.tv_sec;
 }
 
 void plat_cls()
