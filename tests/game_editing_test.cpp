@@ -62,21 +62,33 @@ screen now(int columns)
     return t;
 }
 
+// Types the case's keys; then the screen just before Enter, and the line
+// the command table got.
+struct typed {
+    screen seen;
+    std::string line;
+};
+
+typed enter(const edit_case &c)
+{
+    typed t{screen(c.columns), ""};
+    session s = typing(c);
+    s.then([&] { t.seen = now(c.columns); });
+    s.type("\r").then([&] { t.line = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    return t;
+}
+
 class Editing : public ::testing::TestWithParam<edit_case> {};
 
 TEST_P(Editing, LineAndScreen)
 {
     const edit_case &c = GetParam();
-    session s = typing(c);
-    screen seen(c.columns);
-    s.then([&] { seen = now(c.columns); });
-    std::string got;
-    s.type("\r").then([&] { got = lastrep; }).line("quit");
-    s.run();
-    EXPECT_EQ(got, c.line);
-    EXPECT_EQ(seen.here(), PROMPT + c.shown);
-    EXPECT_EQ(seen.c, (int)PROMPT.size() + c.cursor);
-    std::filesystem::remove_all(s.dir);
+    typed t = enter(c);
+    EXPECT_EQ(t.line, c.line);
+    EXPECT_EQ(t.seen.here(), PROMPT + c.shown);
+    EXPECT_EQ(t.seen.c, (int)PROMPT.size() + c.cursor);
 }
 
 std::string many(char ch, int n) { return std::string((size_t)n, ch); }
@@ -130,14 +142,8 @@ TEST(Editing, HistoryKeepsTheFiftyNewest)
     edit_case c{"", {}, {}, "", "", 0};
     for (int i = 1; i <= 60; i++)
         c.before.push_back("say" + std::to_string(i));
-    for (int i = 0; i < 55; i++)
-        c.keys.push_back(KEY_UP);
-    session s = typing(c);
-    std::string got;
-    s.type("\r").then([&] { got = lastrep; }).line("quit");
-    s.run();
-    EXPECT_EQ(got, "say11") << "the fifty newest are say11 to say60";
-    std::filesystem::remove_all(s.dir);
+    c.keys.push_back(k(KEY_UP, 55));
+    EXPECT_EQ(enter(c).line, "say11") << "the fifty newest are say11 to say60";
 }
 
 // A recalled line the 55-character rule drops is dropped as typed, and `!`
@@ -205,14 +211,9 @@ class Wrapping : public ::testing::TestWithParam<wrap_case> {};
 TEST_P(Wrapping, RowsStayRight)
 {
     const wrap_case &c = GetParam();
-    edit_case e{"", {}, c.keys, "", "", 0, c.columns};
-    session s = typing(e);
-    screen seen(c.columns);
-    s.then([&] { seen = now(c.columns); });
-    std::string got;
-    s.type("\r").then([&] { got = lastrep; }).line("quit");
-    s.run();
-    EXPECT_EQ(got, c.line);
+    typed t = enter(edit_case{"", {}, c.keys, "", "", 0, c.columns});
+    const screen &seen = t.seen;
+    EXPECT_EQ(t.line, c.line);
     // What the rows hold, joined, is the prompt and the line.
     std::string all = PROMPT + c.line;
     int first = (seen.wrap ? seen.r + 1 : seen.r) - ((int)PROMPT.size() + c.cursor) / c.columns;
@@ -228,7 +229,6 @@ TEST_P(Wrapping, RowsStayRight)
     int at = (int)PROMPT.size() + c.cursor;
     EXPECT_EQ(row - first, at / c.columns);
     EXPECT_EQ(col, at % c.columns);
-    std::filesystem::remove_all(s.dir);
 }
 
 const std::string L25 = "abcdefghijklmnopqrstuvwxy";
