@@ -71,6 +71,7 @@ void countrooms()
     rdfile r;
     if (!rd_open(&r, "room.dat")) {
         outs("\n\aError, cannot open ROOM.DAT room data file.\n\n");
+        plat_note("orlesk plays in its data files' folder; orlesk-play plays the installed world.\n");
         game_fatal(false);
     }
     char show[81];
