@@ -53,7 +53,7 @@ static void npcnumbers(rdfile *r, int t, int made, int at)
 static void npctexts(rdfile *r, int t, const int synline[5])
 {
     const n *b = &npc[NPCBUF];
-    char owner[20];
+    char owner[24];
     snprintf(owner, sizeof owner, "NPC type %d", t + 1);
     for (int k = 1; k <= 4; k++)
         rd_synonym(r, synline[k], k, b->syn[k], owner);

@@ -66,7 +66,7 @@ static void objnumbers(rdfile *r, int a, int made, int at)
 static void objtexts(rdfile *r, int a, const int synline[5])
 {
     const o *x = &obj[a];
-    char owner[16];
+    char owner[24];
     snprintf(owner, sizeof owner, "object %d", a);
     for (int k = 1; k <= 4; k++)
         rd_synonym(r, synline[k], k, x->syn[k], owner);
