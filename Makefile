@@ -2,20 +2,26 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test build clean
+.PHONY: all play test build configure clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Plays in play/, a copy of the bundled world, so the player file stays out of data/.
-play: build
+# Builds the game alone and plays in play/, a copy of the bundled world, so
+# the player file stays out of data/.
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orlesk
 	@mkdir -p play
 	@cp data/*.dat play/
 	@# The game leaves with status 1 by design; only other codes are failures.
-	@cd play && ../$(BUILD)/orlesk || [ $$? -eq 1 ]
+	@# Ctrl-C is the game's to answer: the shell waits for it to leave instead
+	@# of dying at once, so make sees no interrupted recipe.
+	@trap : INT QUIT; cd play && $(abspath $(BUILD))/orlesk || [ $$? -eq 1 ]
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -138,6 +138,20 @@ const fault faults[] = {
     {"brief line too long",
      {{"room.dat", "~\n" + repeat('s', 80) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
      "room.dat:2: warning: the first line of room 1 is longer than 78 characters: brief mode shows only its first 79, without a line end\n"},
+    // A screen line holds 79 characters: tabs go to the next multiple of 8
+    // and a UTF-8 letter is one character. The first line has its own warning.
+    {"room line at the screen's width", {{"room.dat", "~\nThe square.\n" + repeat('w', 79) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     nullptr},
+    {"room line one over the screen's width", {{"room.dat", "~\nThe square.\n" + repeat('w', 80) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
+    {"room line widened by a tab", {{"room.dat", "~\nThe square.\n\t" + repeat('w', 72) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
+    {"room line of UTF-8 letters at the screen's width", {{"room.dat", "~\nThe square.\n" + repeat('w', 40) + [] { std::string s; for (int i = 0; i < 39; i++) s += "\xc3\xa9"; return s; }() + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     nullptr},
+    {"room line too wide in a later room", {{"room.dat", "~\nThe square.\n~\nThe chapel.\n" + repeat('w', 120) + "\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:5: warning: line 120 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
+    {"wide lines before the first room are never shown", {{"room.dat", repeat('w', 90) + "\n~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     nullptr},
     {"last room not closed",
      {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n_\n"}},
      "room.dat:6: error: text after the last separator is no room: close the last room with a \"~\" line\n"
@@ -170,10 +184,15 @@ const fault faults[] = {
      "ways.dat:2: error: the row of room 2 does not hold six values: the row of room 3 begins on line 3, where it ends\n"},
     {"rows beyond the last room", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n"}},
      "ways.dat:4: warning: rows after the row of room 3, the last room, are never read\n"},
-    {"room out of reach", {{"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
+    {"room out of reach", {{"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,3,0,0,\n"}},
      "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"},
     {"reached only through a blocked exit", {{"ways.dat", "2,0,0,200,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
-     "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"},
+     "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"
+     "room.dat:7: warning: room 3 has no exits: a wandering NPC there is trapped (the game halts on a trapped-NPC warning) and a fight there cannot be fled\n"},
+    {"room without exits, named instead of its neighbour", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
+     "room.dat:7: warning: room 3 has no exits: a wandering NPC there is trapped (the game halts on a trapped-NPC warning) and a fight there cannot be fled\n"},
+    {"room whose only exit is blocked is no dead end", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n200,0,0,0,0,0,\n"}},
+     "ways.dat:1: warning: the east exit of room 1 leads to room 3, which has no way back (write \"one-way\" on the separator line of room 1 if that is meant)\n"},
     {"exit without a way back", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,2,\n"}},
      "ways.dat:1: warning: the east exit of room 1 leads to room 3, which has no way back (write \"one-way\" on the separator line of room 1 if that is meant)\n"
      "ways.dat:3: warning: the down exit of room 3 leads to room 2, which has no way back (write \"one-way\" on the separator line of room 3 if that is meant)\n"},
@@ -218,7 +237,7 @@ const fault faults[] = {
     {"object placed nowhere", {{"obj.dat", "TYPES OF OBJ'S: 0\n-1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
      "obj.dat:2: error: object 0 is placed in room -1, which does not exist (rooms are 1 to 3; 0 asks for a random one)\n"},
     {"random object in a one-room world",
-     {{"room.dat", "~\nThe only room.\n~\n_\n"}, {"ways.dat", "0,0,0,0,0,0,\n"},
+     {{"room.dat", "~\nThe only room.\n~\n_\n"}, {"ways.dat", "1,0,0,0,0,0,\n"},
       {"obj.dat", "TYPES OF OBJ'S: 0\n0,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
      "obj.dat:2: warning: object 0 asks for a random room in a one-room world: it goes to room 1\n"},
     {"wearable object that cannot be taken", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\nNull\n"}},
@@ -227,6 +246,20 @@ const fault faults[] = {
      "obj.dat:8: warning: object 0 can be recited but its fourth synonym begins with null, so it can never be taken\n"},
     {"fixture that cannot be taken", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA fountain.\na fountain\nfountain\nnull\nnull\nnull\n"}},
      nullptr},
+    {"object synonym after a blank", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\n helmet\nnull\nnull\ncap\n"}},
+     "obj.dat:5: warning: synonym 1 of object 0 begins with a blank: the word as a player types it never matches\n"},
+    {"object synonym before a blank", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap \n"}},
+     "obj.dat:8: warning: synonym 4 of object 0 ends with a blank: the word as a player types it never matches\n"},
+    {"object synonym of two words", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\ndented helmet\nnull\nnull\ncap\n"}},
+     nullptr},
+    {"object synonym with a letter beyond ASCII", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\ncasqu\xc3\xa9\nnull\ncap\n"}},
+     "obj.dat:6: warning: synonym 2 of object 0 holds byte 0xc3, which the game's line input drops: no typed word matches it\n"},
+    {"object synonym with a tab", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\nca\tp\n"}},
+     "obj.dat:8: warning: synonym 4 of object 0 holds byte 0x09, which the game's line input drops: no typed word matches it\n"},
+    {"object synonym of 19 characters", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\n" + repeat('h', 19) + "\nnull\nnull\ncap\n"}},
+     nullptr},
+    {"object synonym of 20 characters", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\n" + repeat('h', 20) + "\nnull\nnull\ncap\n"}},
+     "obj.dat:5: warning: synonym 1 of object 0 has 20 characters: a typed word is cut to 19, so none matches it\n"},
     {"empty object synonym", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\n\nnull\ncap\n"}},
      "obj.dat:6: warning: synonym 2 of object 0 is empty, so every word names it\n"},
     {"no such equipment slot", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,18\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
@@ -266,6 +299,12 @@ const fault faults[] = {
      "npc.dat:3: error: NPC type 1 is placed in room 200, which no NPC may be in (rooms are 1 to 200; 0 asks for random ones)\n"},
     {"exit file without rows", {{"ways.dat", "\n"}},
      "ways.dat:2: error: the file holds no rows: no room gets exits\n"},
+    {"NPC synonym too long to type", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\n" + repeat('s', 25) + "\nnull\nnull\n"}},
+     "npc.dat:7: warning: synonym 2 of NPC type 1 has 25 characters: a typed word is cut to 19, so none matches it\n"},
+    {"wandering NPC named null", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\nNull\ndog\nnull\nnull\n"}},
+     "npc.dat:6: warning: NPC type 1 wanders, and its first synonym, its name in the news, is null: \"The null has arrived from ...\"\n"},
+    {"stationary NPC named null", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,0,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\nnull\ndog\nnull\nnull\n"}},
+     nullptr},
     {"empty NPC synonym", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\n\nnull\nnull\nnull\n"}},
      "npc.dat:6: warning: synonym 1 of NPC type 1 is empty, so every word names it\n"},
 
@@ -278,6 +317,10 @@ const fault faults[] = {
      "help.dat:1: error: line longer than 78 characters: its piece from character 80 begins with \"~\" and is taken as a separator\n"},
     {"last help entry not closed", {{"help.dat", help_for_all().substr(0, help_for_all().size() - 4) + "_\n"}},
      "help.dat:60: error: the last entry is not closed by a \"~\" line: the end marker would be shown as part of it\n"},
+    {"help line at the screen's width", {{"help.dat", "WIDE\n" + repeat('h', 79) + "\n~\n" + help_for_all()}},
+     nullptr},
+    {"help line one over the screen's width", {{"help.dat", "WIDE\n" + repeat('h', 80) + "\n~\n" + help_for_all()}},
+     "help.dat:2: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
     {"help without an end marker", {{"help.dat", help_for_all().substr(0, help_for_all().size() - 2)}},
      "help.dat:61: warning: no end marker: the search ends at the end of the file\n"},
 };
@@ -368,19 +411,55 @@ TEST(Map, ThreeRoomsWhole)
               "  r2 [label=\"2: The \\\"old\\\" chapel.\\n(donations)\", style=filled, fillcolor=lightgrey];\n"
               "  r3 [label=\"3: The tower top \\\\ roof.\"];\n"
               "  flee [label=\"200: taken only when fleeing\", shape=octagon, color=red, fontcolor=red];\n"
-              "  r1 -> r2 [label=\"north\"];\n"
+              "  r1 -> r2 [label=\"n/s\"];\n"
               "  r1 -> r3 [label=\"east\", style=dashed];\n"
-              "  r2 -> r1 [label=\"south\"];\n"
               "  r2 -> flee [label=\"up\", style=dotted, color=red, fontcolor=red];\n"
               "  r3 -> r2 [label=\"down\", style=dashed];\n"
               "}\n");
     EXPECT_EQ(r.status, 0);
 }
 
+// Each exit is drawn once: paired with the opposite direction back when
+// there is one, else with any other exit back, else alone.
+TEST(Map, PassagesBothWaysAreOneEdge)
+{
+    files world = clean_world();
+    // 1 and 2: north/south and up/down, and west with its way back taken;
+    // 2 and 3: a bent passage, east from 2 and north back from 3; 3 loops
+    // west onto itself.
+    world["ways.dat"] = "2,0,2,0,2,0,\n0,1,0,3,0,1,\n2,0,3,0,0,0,\n";
+    world_dir dir(world);
+    result r = run("--map " + dir.path + " 2>/dev/null");
+    std::string edges;
+    for (size_t at = r.out.find(" -> "); at != std::string::npos; at = r.out.find(" -> ", at + 1))
+        edges += r.out.substr(r.out.rfind('\n', at) + 1, r.out.find('\n', at) - r.out.rfind('\n', at));
+    EXPECT_EQ(edges,
+              "  r1 -> r2 [label=\"n/s\"];\n"
+              "  r1 -> r2 [label=\"west\"];\n"
+              "  r1 -> r2 [label=\"u/d\"];\n"
+              "  r2 -> r3 [label=\"e/n\"];\n"
+              "  r3 -> r3 [label=\"west\"];\n");
+}
+
+// In a world of 200 rooms the exit to room 200 is still a blocked one, so
+// it and the way back from 200 are no passage both ways.
+TEST(Map, BlockedExitIsNoPassage)
+{
+    files world = clean_world();
+    world["room.dat"] = rooms(200);
+    world["ways.dat"] = chain(200);
+    world_dir dir(world);
+    result r = run("--map " + dir.path + " 2>/dev/null");
+    EXPECT_NE(r.out.find("  r198 -> r199 [label=\"n/s\"];\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  r199 -> r200 [label=\"north\", style=dotted, color=red, fontcolor=red];\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("  r200 -> r199 [label=\"south\"];\n"), std::string::npos);
+}
+
 TEST(Map, UnreachableRoomGreyedAndProblemsOnStandardError)
 {
     files world = clean_world();
-    world["ways.dat"] = "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n";
+    world["ways.dat"] = "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,3,0,0,\n";
     world_dir dir(world);
     result out = run("--map " + dir.path + " 2>/dev/null");
     EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\", color=gray, fontcolor=gray];\n"),

@@ -72,14 +72,17 @@ TEST(Startup, EndOfInputEndsLikeQuit)
 
 TEST(Startup, MissingDataFilesEndTheGame)
 {
+    // Without room.dat the game is most likely started in the wrong folder.
+    const char *where = "orlesk plays in its data files' folder; orlesk-play plays the installed world.\n";
     struct {
         const char *file;
         const char *message;
+        const char *note;  // on standard error
     } cases[] = {
-        {"room.dat", "\n\aError, cannot open ROOM.DAT room data file.\n\n"},
-        {"obj.dat", "\n\aError, cannot open OBJ.DAT object data file.\n\n"},
-        {"npc.dat", "\n\aError, cannot open NPC.DAT object data file.\n\n"},
-        {"ways.dat", "\n\aError, cannot open WAYS.DAT exit data file.\n\n"},
+        {"room.dat", "\n\aError, cannot open ROOM.DAT room data file.\n\n", where},
+        {"obj.dat", "\n\aError, cannot open OBJ.DAT object data file.\n\n", ""},
+        {"npc.dat", "\n\aError, cannot open NPC.DAT object data file.\n\n", ""},
+        {"ways.dat", "\n\aError, cannot open WAYS.DAT exit data file.\n\n", ""},
     };
     for (auto &c : cases) {
         files w = tiny_world();
@@ -89,6 +92,7 @@ TEST(Startup, MissingDataFilesEndTheGame)
         EXPECT_EQ(s.status, 1) << c.file;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.file;
         EXPECT_EQ(out.find("> look"), std::string::npos) << c.file;
+        EXPECT_EQ(fake_notes(), c.note) << c.file;
     }
 }
 

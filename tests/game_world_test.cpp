@@ -125,6 +125,26 @@ TEST_F(World, SpecialRooms)
     EXPECT_TRUE(someone);
 }
 
+// The one exit of 200 leads beyond the last room, where nothing is shown:
+// the room it leaves and the help on fleeing say what that drop is and how
+// to come back.
+TEST_F(World, TheDropIntoNowhereIsExplained)
+{
+    std::vector<std::pair<int, int>> blocked;
+    for (int r = 1; r <= totalrooms; r++)
+        for (int k = 1; k <= 6; k++)
+            if (way[r][k] == 200)
+                blocked.push_back({r, k});
+    ASSERT_EQ(blocked.size(), 1u);
+    EXPECT_LT(totalrooms, 200);
+    std::string ledge = room_text(blocked[0].first);
+    for (const char *w : {"nowhere", "warp", "scroll of homecoming"})
+        EXPECT_NE(ledge.find(w), std::string::npos) << w << " in:\n" << ledge;
+    std::string flee = help("flee");
+    for (const char *w : {"room 200", "warp", "scroll of homecoming"})
+        EXPECT_NE(flee.find(w), std::string::npos) << w << " in:\n" << flee;
+}
+
 TEST_F(World, ObjectKinds)
 {
     int worn[18] = {}, magic1 = 0, magic2 = 0, fixtures = 0;

@@ -12,7 +12,11 @@ int main(int argc, char **argv)
             printf("%s", usage);
             printf("A single-player text adventure. Start it in the directory that holds\n"
                    "room.dat, ways.dat, obj.dat, npc.dat and help.dat; your character is\n"
-                   "kept in player.dat there. Type 'help' in the game for the commands.\n");
+                   "kept in player.dat there. Type 'help' in the game for the commands.\n"
+                   "\n"
+                   "To play the installed world from any folder, run orlesk-play: it keeps\n"
+                   "your character and your copy of the world in $XDG_DATA_HOME/orlesk\n"
+                   "(~/.local/share/orlesk by default). See orlesk(6) and orlesk-play(6).\n");
             return 0;
         }
         if (strcmp(argv[i], "--version") == 0) {

@@ -21,6 +21,7 @@ constexpr int EV_PAUSE = -100, EV_CALL = -101;
 std::deque<event> script;
 std::deque<std::function<void()>> calls;  // the steps of the EV_CALL events, in order
 std::string output;
+std::string notes;  // what went to standard error
 std::vector<std::string> sounds;
 std::string datadir;
 uint32_t now;
@@ -67,6 +68,7 @@ void fake_reset(uint32_t start, const std::string &dir)
     script.clear();
     calls.clear();
     output.clear();
+    notes.clear();
     sounds.clear();
     datadir = dir;
     now = start;
@@ -108,6 +110,7 @@ uint32_t fake_now() { return now; }
 int fake_sleeps() { return sleeps; }
 void fake_set_now(uint32_t t) { now = t; }
 std::string &fake_output() { return output; }
+std::string &fake_notes() { return notes; }
 std::vector<std::string> &fake_sounds() { return sounds; }
 fake_options &fake_opts() { return opts; }
 
@@ -143,6 +146,11 @@ void plat_write(const char *s, size_t n)
 void plat_write_err(const char *s, size_t n)
 {
     plat_write(s, n);
+}
+
+void plat_note(const char *s)
+{
+    notes += s;
 }
 
 void plat_flush() {}

@@ -25,6 +25,7 @@ int fake_sleeps();
 uint32_t fake_now();
 void fake_set_now(uint32_t t);   // for driving the clock rules directly
 std::string &fake_output();          // everything written since reset
+std::string &fake_notes();           // everything plat_note wrote since reset
 std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
 
 struct fake_options {

@@ -21,6 +21,9 @@ void plat_write(const char *s, size_t n);
 // Like plat_write but for the unbuffered error stream (ANSI detection writes here).
 void plat_write_err(const char *s, size_t n);
 void plat_flush();
+// A line for the user on standard error, whatever the screen is: how to
+// start the game when it cannot find its world.
+void plat_note(const char *s);
 
 // ---- keyboard ----
 // Is a key waiting? May sleep until a key arrives, a signal comes or the

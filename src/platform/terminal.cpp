@@ -479,6 +479,12 @@ void plat_write_err(const char *s, size_t n)
     rawwrite(isatty(2) ? 2 : 1, s, n);
 }
 
+void plat_note(const char *s)
+{
+    plat_flush();
+    rawwrite(2, s, strlen(s));
+}
+
 void plat_flush()
 {
     if (outlen > 0)

@@ -105,6 +105,25 @@ bool leadsto(const worldview &w, int from, int to)
     return false;
 }
 
+bool noexits(const worldview &w, int room)
+{
+    for (int k = 1; k <= 6; k++)
+        if (w.exits[room][k] != NOEXIT)
+            return false;
+    return true;
+}
+
+// Rooms with all six exits 0: the game traps whatever gets there.
+void deadends()
+{
+    worldview &w = *view;
+    for (int r = 1; r <= w.nrooms; r++)
+        if (noexits(w, r))
+            add("room.dat", w.sepline[r], REPORT_WARNING,
+                "room " + std::to_string(r) + " has no exits: a wandering NPC there is trapped " +
+                    "(the game halts on a trapped-NPC warning) and a fight there cannot be fled");
+}
+
 // Does the separator note mark the room's exits as one-way on purpose?
 bool oneway_note(const std::string &note)
 {
@@ -123,7 +142,8 @@ void waysback()
             continue;
         for (int k = 1; k <= 6; k++) {
             int t = w.exits[r][k];
-            if (t < 1 || t > w.nrooms || t == BLOCKED || t == r || leadsto(w, t, r))
+            // A room without exits is named on its own line.
+            if (t < 1 || t > w.nrooms || t == BLOCKED || t == r || leadsto(w, t, r) || noexits(w, t))
                 continue;
             add("ways.dat", w.rowline[r], REPORT_WARNING,
                 "the " + std::string(dirname[k]) + " exit of room " + std::to_string(r) +
@@ -199,6 +219,7 @@ worldview check_world(const std::string &dir)
         // Faults in the exit file would only echo as unreachable rooms and missing ways back.
         if (!file_has_errors("ways.dat")) {
             reachability();
+            deadends();
             waysback();
         } else {
             w.reached.assign(w.nrooms + 1, true);
@@ -243,6 +264,35 @@ static std::string dotescape(const std::string &s)
     return q;
 }
 
+// For each exit [room][k], the exit of the room behind it that is its way
+// back (1..6), 0 for none, or -1 for an exit that is itself the way back of
+// another. Opposite directions are paired first, then what is left.
+static std::vector<std::vector<int>> passages(const worldview &w)
+{
+    static const int opposite[7] = {0, 2, 1, 4, 3, 6, 5};
+    std::vector<std::vector<int>> back(w.nrooms + 1, std::vector<int>(7, 0));
+    for (int pass = 0; pass < 2; pass++) {
+        for (int r = 1; r <= w.nrooms; r++) {
+            for (int k = 1; k <= 6; k++) {
+                int t = w.exits[r][k];
+                // Blocked exits are never walked, so they are no passage.
+                if (back[r][k] != 0 || t < 1 || t > w.nrooms || t == r || t == BLOCKED || r == BLOCKED)
+                    continue;
+                for (int j = pass == 0 ? opposite[k] : 1; j <= 6; j++) {
+                    if (w.exits[t][j] == r && back[t][j] == 0) {
+                        back[r][k] = j;
+                        back[t][j] = -1;
+                        break;
+                    }
+                    if (pass == 0)
+                        break;
+                }
+            }
+        }
+    }
+    return back;
+}
+
 void write_map(const worldview &w, std::ostream &out)
 {
     out << "digraph world {\n";
@@ -268,12 +318,20 @@ void write_map(const worldview &w, std::ostream &out)
     if (blocked)
         out << "  flee [label=\"200: taken only when fleeing\", shape=octagon, color=red, "
                "fontcolor=red];\n";
+    // A passage both ways is one edge: the label's first direction is the
+    // way the arrow points, the second the way back ("n/s").
+    static const char *const letter[7] = {"", "n", "s", "w", "e", "u", "d"};
+    std::vector<std::vector<int>> back = passages(w);
     for (int r = 1; r <= w.nrooms; r++) {
         for (int k = 1; k <= 6; k++) {
             int t = w.exits[r][k];
-            if (t == NOEXIT)
+            if (t == NOEXIT || back[r][k] < 0)
                 continue;
             out << "  r" << r << " -> ";
+            if (back[r][k] > 0) {
+                out << "r" << t << " [label=\"" << letter[k] << "/" << letter[back[r][k]] << "\"];\n";
+                continue;
+            }
             if (t == BLOCKED) {
                 out << (w.nrooms < BLOCKED ? "flee" : "r200") << " [label=\"" << dirname[k]
                     << "\", style=dotted, color=red, fontcolor=red];\n";

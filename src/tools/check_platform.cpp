@@ -38,6 +38,7 @@ void plat_exit(int)
 
 void plat_write(const char *s, size_t n) { output.append(s, n); }
 void plat_write_err(const char *s, size_t n) { output.append(s, n); }
+void plat_note(const char *) {}
 void plat_flush() {}
 
 FILE *plat_fopen(const char *name, const char *mode)

@@ -34,6 +34,9 @@ void longhelp()
     // For the checker: the piece read continues a long line (of a separator),
     // and text stands since the last separator.
     bool cont = false, contsep = false, open = false;
+    // ... and the width of the line so far, and whether it is shown as text.
+    int width = 0;
+    bool text = false;
     int at = r.line;
     // A file without an end marker stops at its end.
     while (rd_gets(&r, show, 80)) {
@@ -52,6 +55,12 @@ void longhelp()
                           "the last entry is not closed by a \"~\" line: the end marker "
                           "would be shown as part of it");
             open = show[0] == '~' ? false : open || show[0] != '_';
+            if (!cont)
+                width = 0;
+            text = (cont ? text : true) && show[0] != '~' && show[0] != '_';
+            width = rd_width(show, width);
+            if (len > 0 && show[len - 1] == '\n' && text)
+                rd_linewidth(&r, at, width);
             contsep = cont ? contsep : show[0] == '~';
             cont = len > 0 && show[len - 1] != '\n';
             at = r.line;

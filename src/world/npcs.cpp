@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "combat/combat.h"
 #include <cstring>
+#include <strings.h>
 
 // ---- what the checker is told ----
 static const char *const npcnums[14] = {"curloc", "mobility", "maxhit", "maxmana", "maxmove",
@@ -52,10 +53,16 @@ static void npcnumbers(rdfile *r, int t, int made, int at)
 static void npctexts(rdfile *r, int t, const int synline[5])
 {
     const n *b = &npc[NPCBUF];
+    char owner[24];
+    snprintf(owner, sizeof owner, "NPC type %d", t + 1);
     for (int k = 1; k <= 4; k++)
-        if (b->syn[k][0] == '\0')
-            rd_report(r, synline[k], REPORT_WARNING,
-                      "synonym %d of NPC type %d is empty, so every word names it", k, t + 1);
+        rd_synonym(r, synline[k], k, b->syn[k], owner);
+    // The first synonym names a wanderer in the news of its comings and goings.
+    if (b->mobility != 0 && strcasecmp(b->syn[1], "null") == 0)
+        rd_report(r, synline[1], REPORT_WARNING,
+                  "NPC type %d wanders, and its first synonym, its name in the news, is null: "
+                  "\"The null has arrived from ...\"",
+                  t + 1);
 }
 
 void initnpc()

@@ -66,10 +66,10 @@ static void objnumbers(rdfile *r, int a, int made, int at)
 static void objtexts(rdfile *r, int a, const int synline[5])
 {
     const o *x = &obj[a];
+    char owner[24];
+    snprintf(owner, sizeof owner, "object %d", a);
     for (int k = 1; k <= 4; k++)
-        if (x->syn[k][0] == '\0')
-            rd_report(r, synline[k], REPORT_WARNING,
-                      "synonym %d of object %d is empty, so every word names it", k, a);
+        rd_synonym(r, synline[k], k, x->syn[k], owner);
     if ((x->worn != 0 || x->magic != 0) && isnull(x->syn[4]))
         rd_report(r, synline[4], REPORT_WARNING,
                   "object %d can be %s but its fourth synonym begins with null, so it can "

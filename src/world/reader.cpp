@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 
 void (*world_report)(const char *file, int line, int severity, const char *msg);
 void (*world_mark)(const char *file, int line, int index, const char *text);
@@ -44,6 +45,59 @@ const char *rd_charname(int c, char *buf, int size)
     else
         snprintf(buf, (size_t)size, "byte 0x%02x", c & 0xff);
     return buf;
+}
+
+int rd_width(const char *s, int col)
+{
+    for (; *s; s++) {
+        unsigned char c = (unsigned char)*s;
+        if (c == '\t')
+            col = col / 8 * 8 + 8;
+        else if (c != '\n' && (c & 0xc0) != 0x80)
+            col++;
+    }
+    return col;
+}
+
+void rd_linewidth(rdfile *r, int line, int width)
+{
+    if (width > SCREENLINE)
+        rd_report(r, line, REPORT_WARNING,
+                  "line %d characters wide, more than the %d of a screen line: the terminal "
+                  "wraps it mid-word",
+                  width, SCREENLINE);
+}
+
+void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner)
+{
+    size_t len = strlen(syn);
+    if (len == 0) {
+        rd_report(r, line, REPORT_WARNING, "synonym %d of %s is empty, so every word names it", k,
+                  owner);
+        return;
+    }
+    if (strcasecmp(syn, "null") == 0)
+        return;
+    // The line input keeps printable ASCII only, and the typed word has 19 characters at most.
+    for (size_t i = 0; i < len; i++) {
+        if (syn[i] < 0x20 || syn[i] > 0x7e) {
+            char what[24];
+            rd_report(r, line, REPORT_WARNING,
+                      "synonym %d of %s holds %s, which the game's line input drops: no typed "
+                      "word matches it",
+                      k, owner, rd_charname((unsigned char)syn[i], what, sizeof what));
+            return;
+        }
+    }
+    if (syn[0] == ' ' || syn[len - 1] == ' ')
+        rd_report(r, line, REPORT_WARNING,
+                  "synonym %d of %s %s with a blank: the word as a player types it never matches",
+                  k, owner, syn[0] == ' ' ? "begins" : "ends");
+    if (len > 19)
+        rd_report(r, line, REPORT_WARNING,
+                  "synonym %d of %s has %d characters: a typed word is cut to 19, so none "
+                  "matches it",
+                  k, owner, (int)len);
 }
 
 int rd_peekend(rdfile *r)

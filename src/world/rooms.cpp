@@ -17,6 +17,8 @@ struct roomscan {
     bool inked = false;    // some line of it is not blank
     int over = 0;          // line of the separator that begins room 201
     bool cutend = false;   // the end marker came from the rest of a long line
+    int width = 0;         // characters of the current line so far
+    bool body = false;     // it is a room's text line after the first
 };
 
 static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
@@ -62,6 +64,17 @@ static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
         s->lines++;
         s->inked |= strspn(show, " \t\n") < len;
     }
+    // The first line has its own warning; a piece taken as a separator or
+    // the end marker has been reported already.
+    if (!s->cont) {
+        s->width = 0;
+        s->body = room >= 1 && show[0] != '~' && show[0] != '_' && s->lines > 1;
+    } else if (show[0] == '~' || show[0] == '_') {
+        s->body = false;
+    }
+    s->width = rd_width(show, s->width);
+    if (whole && s->body)
+        rd_linewidth(r, at, s->width);
     s->contsep = s->cont ? s->contsep : show[0] == '~';
     s->cont = !whole;
 }
@@ -71,6 +84,7 @@ void countrooms()
     rdfile r;
     if (!rd_open(&r, "room.dat")) {
         outs("\n\aError, cannot open ROOM.DAT room data file.\n\n");
+        plat_note("orlesk plays in its data files' folder; orlesk-play plays the installed world.\n");
         game_fatal(false);
     }
     char show[81];

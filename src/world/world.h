@@ -55,6 +55,16 @@ int rd_peekend(rdfile *r);
 // The character c named for a message: "x" in quotes, "the line end",
 // "byte 0x01" or "the end of the file".
 const char *rd_charname(int c, char *buf, int size);
+// A screen line holds 79 characters; the terminal wraps a longer one mid-word.
+constexpr int SCREENLINE = 79;
+// The column after showing s from column col: a tab to the next multiple
+// of 8, a UTF-8 sequence as one character, the line end as nothing.
+int rd_width(const char *s, int col);
+// Reports a shown line of `width` characters that the screen cannot hold.
+void rd_linewidth(rdfile *r, int line, int width);
+// Reports synonym k of `owner` ("object 3", "NPC type 2"), read from
+// `line`, when it is empty or no word a player types can match it.
+void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner);
 
 // ---- rooms ----
 void countrooms();
