@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <map>
 #include <poll.h>
@@ -42,8 +43,17 @@ files world()
 // The ANSI notice and the banner each wait for a key; then a short game.
 const char *const KEYS = "x\rlook\nget lamp\nscore\nhelp drop\nn\nlook\nsave\nquit\ny";
 const char *const PROMPT = "<27hp 90m 80mv leader: 100%>";
+const char *const NEWBIE = "Ah, I see we have a new player!";
+const char *const PLAYER_ERR = "\n\aError, cannot open PLAYER.DAT player data file.\n\n";
+const char *const ASK = "For some reason I can't open your player data file (PLAYER.DAT) for\n"
+                        "write access.  Do you still want to quit? (Y/N): ";
 
 enum kind { TEXT, MISSING, DIRECTORY, LOOP, UNREADABLE, FIFO };
+
+// Who plays: the suite's own user, or one without root's powers (nobody,
+// when the suite runs as root), or nobody beside files of root's (skipped
+// unless the suite runs as root).
+enum player { SELF, UNPRIVILEGED, NOT_OWNER };
 
 struct badfile {
     std::string name;   // test name
@@ -53,17 +63,56 @@ struct badfile {
     std::vector<std::string> expect;  // each must appear in the output
     std::vector<std::string> reject;  // none may appear
     std::string keys = KEYS;
+    player who = SELF;
+    mode_t mask = 022;  // the game's umask
+    // Run in the game's own process just before it starts, with the
+    // suite's privileges: false when the folder could not be made ready.
+    std::function<bool(const std::string &dir, pid_t game)> plant;
+    // Looks at the folder after the game.
+    std::function<void(const std::string &dir, pid_t game)> check;
 };
 
 badfile bad(std::string name, std::string file, kind how, std::string body,
             std::vector<std::string> expect = {}, std::vector<std::string> reject = {},
             std::string keys = KEYS)
 {
-    return {std::move(name), std::move(file), how, std::move(body), std::move(expect), std::move(reject),
-            std::move(keys)};
+    badfile b;
+    b.name = std::move(name);
+    b.file = std::move(file);
+    b.how = how;
+    b.body = std::move(body);
+    b.expect = std::move(expect);
+    b.reject = std::move(reject);
+    b.keys = std::move(keys);
+    return b;
 }
 
 std::string rep(char c, size_t n) { return std::string(n, c); }
+
+std::string slurp(const std::string &path)
+{
+    std::string s;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<cannot be read: " + std::string(strerror(errno)) + ">";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+// A scratch file of a save is left in the folder.
+bool scratch_left(const std::string &dir)
+{
+    for (auto &e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename();
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".new") == 0 && n != "player.dat.new")
+            return true;
+    }
+    return false;
+}
 
 std::string crlf(const std::string &s, const char *end)
 {
@@ -187,25 +236,180 @@ void common(std::vector<badfile> &v, const std::string &file)
                      }
                      return std::string(1, '\0') + r;
                  }()));
-    std::vector<std::string> gone = {open};
+    std::vector<std::string> gone = {open}, there = {open}, never;
     if (file == "help.dat")
-        gone = {PROMPT, "Error, cannot open HELP.DAT help data file."};
-    if (file == "player.dat")
-        gone = {"Ah, I see we have a new player!"};
+        gone = there = {PROMPT, "Error, cannot open HELP.DAT help data file."};
+    if (file == "player.dat") {
+        // Only a missing player file makes a new character; one that is
+        // there but cannot be read ends the game as the other files do.
+        gone = {NEWBIE};
+        there = {PLAYER_ERR};
+        never = {NEWBIE, PROMPT};
+    }
     v.push_back(bad(s + "_missing", file, MISSING, "", gone));
-    v.push_back(bad(s + "_directory", file, DIRECTORY, "", gone));
-    v.push_back(bad(s + "_symlink_loop", file, LOOP, "", gone));
-    v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, gone));
+    v.push_back(bad(s + "_directory", file, DIRECTORY, "", there, never));
+    v.push_back(bad(s + "_symlink_loop", file, LOOP, "", there, never));
+    v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, there, never));
     // A FIFO would block the open until someone writes to it.
-    v.push_back(bad(s + "_fifo", file, FIFO, "", gone));
+    v.push_back(bad(s + "_fifo", file, FIFO, "", there, never));
     if (file == "player.dat") {
         // The new character's name, the key after creation, then the game.
         for (size_t i = v.size() - 5; i < v.size(); i++)
             v[i].keys = "x\rNewbie\n\rlook\nsave\nquit\ny";
-        // A directory cannot be replaced by the saved file: quit asks.
-        v[v.size() - 4].expect.push_back("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
-        v[v.size() - 4].expect.push_back("write access.  Do you still want to quit? (Y/N): ");
+        // What could not be read is left as it was.
+        for (size_t i = v.size() - 4; i < v.size(); i++)
+            v[i].check = [how = v[i].how, body](const std::string &dir, pid_t) {
+                std::string p = dir + "/player.dat";
+                struct stat st;
+                ASSERT_EQ(lstat(p.c_str(), &st), 0);
+                if (how == DIRECTORY) {
+                    EXPECT_TRUE(S_ISDIR(st.st_mode));
+                } else if (how == LOOP) {
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                } else if (how == FIFO) {
+                    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                } else {
+                    EXPECT_EQ(st.st_mode & 07777, 0u);
+                    chmod(p.c_str(), 0600);
+                    EXPECT_EQ(slurp(p), body);
+                }
+                EXPECT_FALSE(scratch_left(dir));
+            };
     }
+}
+
+struct outcome {
+    bool finished = false;  // ended by itself within the time
+    bool signaled = false;
+    int status = -1;
+    std::string out;
+    pid_t pid = -1;
+};
+
+// Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
+// it prints; the game is killed if it is not done within `seconds`.
+// As root a file without read permission can still be read, so such cases
+// run the game as nobody.
+constexpr uid_t NOBODY = 65534;
+
+outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20,
+             const badfile *c = nullptr)
+{
+    outcome r;
+    // The build may sit where nobody cannot reach: give nobody its own copy.
+    std::string bin = ORLESK_BIN;
+    if (unprivileged) {
+        bin = dir + "/orlesk-copy";
+        std::filesystem::copy_file(ORLESK_BIN, bin, std::filesystem::copy_options::overwrite_existing);
+        chmod(bin.c_str(), 0755);
+    }
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (c && c->plant && !c->plant(dir, getpid()))
+            _exit(124);
+        umask(c ? c->mask : 022);
+        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(125);
+        if (chdir(dir.c_str()) != 0)
+            _exit(125);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        // A sanitizer report must not pass for the game's own status 1.
+        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
+        setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
+        unsetenv("NO_COLOR");
+        execl(bin.c_str(), "orlesk", (char *)nullptr);
+        _exit(125);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The keys fit the pipe; a game that ends without reading them is fine.
+    if (write(in[1], keys.data(), keys.size()) < 0) {
+    }
+    close(in[1]);
+    time_t deadline = time(nullptr) + seconds;
+    for (;;) {
+        int left = (int)(deadline - time(nullptr));
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, left * 1000) <= 0)
+            continue;
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            r.finished = true;
+            break;
+        }
+        r.out.append(buf, (size_t)n);
+    }
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.pid = pid;
+    r.signaled = WIFSIGNALED(st);
+    if (WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    return r;
+}
+
+std::string make_world(const badfile &c)
+{
+    char tmpl[] = "/tmp/orlesk-bad-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    files f = world();
+    for (auto &[name, body] : f) {
+        if (name == c.file)
+            continue;
+        FILE *out = fopen((dir + "/" + name).c_str(), "wb");
+        fwrite(body.data(), 1, body.size(), out);
+        fclose(out);
+    }
+    std::string p = dir + "/" + c.file;
+    switch (c.how) {
+    case TEXT:
+    case UNREADABLE: {
+        FILE *out = fopen(p.c_str(), "wb");
+        fwrite(c.body.data(), 1, c.body.size(), out);
+        fclose(out);
+        if (c.how == UNREADABLE) {
+            chmod(p.c_str(), 0);
+            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
+        }
+        break;
+    }
+    case MISSING: break;
+    case DIRECTORY: mkdir(p.c_str(), 0755); break;
+    case FIFO: mkfifo(p.c_str(), 0644); break;
+    case LOOP:
+        if (symlink(c.file.c_str(), p.c_str()) != 0)
+            ADD_FAILURE() << "symlink: " << strerror(errno);
+        break;
+    }
+    return dir;
+}
+
+void remove_world(const std::string &dir)
+{
+    chmod(dir.c_str(), 0700);  // a case may have left it read-only
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        ADD_FAILURE() << cmd;
+}
+
+std::string shown(const std::string &s)
+{
+    return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
 }
 
 std::vector<badfile> cases()
@@ -353,133 +557,6 @@ std::vector<badfile> cases()
     return v;
 }
 
-struct outcome {
-    bool finished = false;  // ended by itself within the time
-    bool signaled = false;
-    int status = -1;
-    std::string out;
-};
-
-// Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
-// it prints; the game is killed if it is not done within `seconds`.
-// As root a file without read permission can still be read, so such cases
-// run the game as nobody.
-constexpr uid_t NOBODY = 65534;
-
-outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20)
-{
-    outcome r;
-    // The build may sit where nobody cannot reach: give nobody its own copy.
-    std::string bin = ORLESK_BIN;
-    if (unprivileged) {
-        bin = dir + "/orlesk-copy";
-        std::filesystem::copy_file(ORLESK_BIN, bin, std::filesystem::copy_options::overwrite_existing);
-        chmod(bin.c_str(), 0755);
-    }
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(125);
-        if (chdir(dir.c_str()) != 0)
-            _exit(125);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        // A sanitizer report must not pass for the game's own status 1.
-        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
-        setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
-        unsetenv("NO_COLOR");
-        execl(bin.c_str(), "orlesk", (char *)nullptr);
-        _exit(125);
-    }
-    close(in[0]);
-    close(out[1]);
-    // The keys fit the pipe; a game that ends without reading them is fine.
-    if (write(in[1], keys.data(), keys.size()) < 0) {
-    }
-    close(in[1]);
-    time_t deadline = time(nullptr) + seconds;
-    for (;;) {
-        int left = (int)(deadline - time(nullptr));
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p = {out[0], POLLIN, 0};
-        if (poll(&p, 1, left * 1000) <= 0)
-            continue;
-        char buf[4096];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) {
-            r.finished = true;
-            break;
-        }
-        r.out.append(buf, (size_t)n);
-    }
-    close(out[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.signaled = WIFSIGNALED(st);
-    if (WIFEXITED(st))
-        r.status = WEXITSTATUS(st);
-    return r;
-}
-
-std::string make_world(const badfile &c)
-{
-    char tmpl[] = "/tmp/orlesk-bad-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    files f = world();
-    for (auto &[name, body] : f) {
-        if (name == c.file)
-            continue;
-        FILE *out = fopen((dir + "/" + name).c_str(), "wb");
-        fwrite(body.data(), 1, body.size(), out);
-        fclose(out);
-    }
-    std::string p = dir + "/" + c.file;
-    switch (c.how) {
-    case TEXT:
-    case UNREADABLE: {
-        FILE *out = fopen(p.c_str(), "wb");
-        fwrite(c.body.data(), 1, c.body.size(), out);
-        fclose(out);
-        if (c.how == UNREADABLE) {
-            chmod(p.c_str(), 0);
-            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
-        }
-        break;
-    }
-    case MISSING: break;
-    case DIRECTORY: mkdir(p.c_str(), 0755); break;
-    case FIFO: mkfifo(p.c_str(), 0644); break;
-    case LOOP:
-        if (symlink(c.file.c_str(), p.c_str()) != 0)
-            ADD_FAILURE() << "symlink: " << strerror(errno);
-        break;
-    }
-    return dir;
-}
-
-void remove_world(const std::string &dir)
-{
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
-        ADD_FAILURE() << cmd;
-}
-
-std::string shown(const std::string &s)
-{
-    return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
-}
-
 void PrintTo(const badfile &c, std::ostream *os)
 {
     *os << c.name;
@@ -491,12 +568,18 @@ TEST_P(BadFile, EndsAsDocumented)
 {
     const badfile &c = GetParam();
     signal(SIGPIPE, SIG_IGN);
+    if (c.who == NOT_OWNER && geteuid() != 0)
+        GTEST_SKIP() << "files of another user's need the tests to run as root";
     std::string dir = make_world(c);
-    outcome r = play(dir, c.keys, c.how == UNREADABLE && geteuid() == 0);
+    bool unprivileged = (c.how == UNREADABLE || c.who != SELF) && geteuid() == 0;
+    outcome r = play(dir, c.keys, unprivileged, 20, &c);
+    if (r.status != 125 && r.status != 124 && c.check)
+        c.check(dir, r.pid);
     remove_world(dir);
     if (r.status == 125 && r.out.empty())
         GTEST_SKIP() << "could not start the game as an unprivileged user, which a file without read "
                         "permission needs when the tests run as root";
+    ASSERT_NE(r.status, 124) << "the folder could not be made ready";
 
     ASSERT_TRUE(r.finished) << "the game hung\n" << shown(r.out);
     ASSERT_FALSE(r.signaled) << shown(r.out);

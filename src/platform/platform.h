@@ -67,6 +67,7 @@ void plat_nosound();       // tone off
 
 // ---- files, all relative to the game's data directory ----
 // fopen for reading or writing; only plain files (never a folder or a FIFO).
+// On failure errno says why, and is ENOENT only when there is no such file.
 FILE *plat_fopen(const char *name, const char *mode);
 // Safe replacement: plat_create opens a scratch file beside `name`;
 // plat_commit flushes it to disk and renames it over `name` (then syncs the
