@@ -412,6 +412,374 @@ std::string shown(const std::string &s)
     return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
 }
 
+// ---- the player file: where a save goes, and what it leaves alone ----
+
+const char *const SAVE_KEYS = "x\rexp\n777\nsave\nquit\ny";
+const char *const SAVED = "Tester\nthe Swordpupil\n27,90,80,0,777,20000,1\n";
+const char *const NEW_KEYS = "x\rNewbie\n\rexp\n777\nsave\nquit\ny";
+const char *const NEW_SAVED = "Newbie\nthe Swordpupil\n27,90,80,0,777,20000,1\n";
+const char *const MINE = "a file of the player's\n";
+
+using plantfn = std::function<bool(const std::string &dir, pid_t game)>;
+using checkfn = std::function<void(const std::string &dir, pid_t game)>;
+
+bool put(const std::string &path, const std::string &body)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fwrite(body.data(), 1, body.size(), f);
+    return fclose(f) == 0;
+}
+
+mode_t mode_of(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+uid_t owner_of(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : (uid_t)-1;
+}
+
+std::string link_of(const std::string &path)
+{
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? "" : std::string(buf, (size_t)n);
+}
+
+// Makes path the player's when the player is not the suite's user.
+bool own(const std::string &path, player who)
+{
+    return who == SELF || geteuid() != 0 || lchown(path.c_str(), NOBODY, NOBODY) == 0;
+}
+
+// The folder's files other than the world, the game's copy and what the case made.
+std::vector<std::string> extra(const std::string &dir, const std::vector<std::string> &known)
+{
+    std::vector<std::string> v;
+    for (auto &e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename();
+        if (world().count(n) || n == "orlesk-copy" ||
+            std::find(known.begin(), known.end(), n) != known.end())
+            continue;
+        v.push_back(n);
+    }
+    return v;
+}
+
+badfile saves(std::string name, plantfn plant, checkfn check, player who = SELF)
+{
+    badfile b = bad(std::move(name), "player.dat", TEXT, world()["player.dat"], {"Saving Tester...\n"},
+                    {PLAYER_ERR, ASK}, SAVE_KEYS);
+    b.plant = std::move(plant);
+    b.check = std::move(check);
+    b.who = who;
+    return b;
+}
+
+// The save is refused as opening the file for writing would be: quit asks,
+// and the file is left as it was.
+badfile refused(std::string name, plantfn plant, player who, mode_t mode)
+{
+    badfile b = bad(std::move(name), "player.dat", TEXT, world()["player.dat"],
+                    {std::string("Saving Tester...\n") + PLAYER_ERR, std::string(PLAYER_ERR) + ASK}, {},
+                    SAVE_KEYS);
+    b.plant = std::move(plant);
+    b.who = who;
+    b.check = [mode](const std::string &dir, pid_t) {
+        EXPECT_EQ(slurp(dir + "/player.dat"), world()["player.dat"]);
+        EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, mode);
+        EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+    };
+    return b;
+}
+
+// What can be planted beside player.dat, and how each must look afterwards.
+enum trapkind { LINK_TO_MINE, DANGLING_OUTSIDE, OWN_FILE };
+
+bool plant_trap(const std::string &dir, const std::string &name, trapkind k)
+{
+    std::string p = dir + "/" + name;
+    switch (k) {
+    case LINK_TO_MINE:
+        mkdir((dir + "/keep").c_str(), 0755);
+        return put(dir + "/keep/mine", MINE) && symlink("keep/mine", p.c_str()) == 0;
+    case DANGLING_OUTSIDE: return symlink((dir + "-outside").c_str(), p.c_str()) == 0;
+    case OWN_FILE: return put(p, MINE);
+    }
+    return false;
+}
+
+void trap_untouched(const std::string &dir, const std::string &name, trapkind k)
+{
+    std::string p = dir + "/" + name;
+    switch (k) {
+    case LINK_TO_MINE:
+        EXPECT_EQ(link_of(p), "keep/mine") << name;
+        EXPECT_EQ(slurp(dir + "/keep/mine"), MINE) << name;
+        break;
+    case DANGLING_OUTSIDE:
+        EXPECT_EQ(link_of(p), dir + "-outside") << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir + "-outside"))) << name;
+        remove((dir + "-outside").c_str());
+        break;
+    case OWN_FILE: EXPECT_EQ(slurp(p), MINE) << name; break;
+    }
+}
+
+std::string next_name(pid_t game, int save) { return "player.dat." + std::to_string(game) + "." + std::to_string(save) + ".new"; }
+
+// A process that is gone, for the names of a killed game's leftovers.
+pid_t dead_pid()
+{
+    pid_t p = fork();
+    if (p == 0)
+        _exit(0);
+    waitpid(p, nullptr, 0);
+    return p;
+}
+
+bool backdate(const std::string &path, int seconds)
+{
+    timespec t[2];
+    clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= seconds;
+    t[1] = t[0];
+    return utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A second run loads what the first one saved.
+void loads_again(const std::string &dir, const std::string &exp)
+{
+    outcome again = play(dir, "x\rscore\nquit\n", false);
+    EXPECT_NE(again.out.find("You have scored " + exp + " exp"), std::string::npos) << shown(again.out);
+}
+
+void savecases(std::vector<badfile> &v)
+{
+    // Planted where the scratch file might go: at the name saves once used,
+    // and at the very names this game will try (which hold its process number).
+    const trapkind kinds[] = {LINK_TO_MINE, DANGLING_OUTSIDE, OWN_FILE};
+    const char *const kindname[] = {"link_to_mine", "dangling_link_outside", "own_file"};
+    for (trapkind k : kinds) {
+        v.push_back(saves(
+            std::string("player_planted_") + kindname[k],
+            [k](const std::string &dir, pid_t) { return plant_trap(dir, "player.dat.new", k); },
+            [k](const std::string &dir, pid_t) {
+                trap_untouched(dir, "player.dat.new", k);
+                EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+                EXPECT_FALSE(scratch_left(dir));
+            }));
+    }
+    v.push_back(saves(
+        "player_planted_at_the_games_own_names",
+        [=](const std::string &dir, pid_t game) {
+            for (trapkind k : kinds)
+                if (!plant_trap(dir, next_name(game, 1 + k), k))
+                    return false;
+            return true;
+        },
+        [=](const std::string &dir, pid_t game) {
+            for (trapkind k : kinds)
+                trap_untouched(dir, next_name(game, 1 + k), k);
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            std::vector<std::string> known = {"keep"};
+            for (int i = 1; i <= 3; i++)
+                known.push_back(next_name(game, i));
+            EXPECT_EQ(extra(dir, known), std::vector<std::string>{});
+        }));
+
+    // Leftovers of killed games: only a regular file of the game's naming,
+    // the player's own, of a game that is gone and untouched for long, goes.
+    v.push_back(saves(
+        "player_leftovers_of_killed_games",
+        [](const std::string &dir, pid_t) {
+            std::string d = std::to_string(dead_pid());
+            auto at = [&](const std::string &n) { return dir + "/" + n; };
+            bool ok = put(at("player.dat." + d + ".1.new"), MINE) && put(at("player.dat." + d + ".2.new"), MINE) &&
+                      symlink("keep/mine", at("player.dat." + d + ".3.new").c_str()) == 0 &&
+                      mkdir(at("player.dat." + d + ".4.new").c_str(), 0755) == 0 &&
+                      mkdir(at("keep").c_str(), 0755) == 0 && put(at("keep/mine"), MINE) &&
+                      link(at("keep/mine").c_str(), at("player.dat." + d + ".5.new").c_str()) == 0 &&
+                      put(at("player.dat.1.6.new"), MINE) && put(at("player.dat.new"), MINE) &&
+                      put(at("player.dat." + d + ".new"), MINE) && put(at("player.dat." + d + ".7.new.bak"), MINE) &&
+                      put(at("xplayer.dat." + d + ".8.new"), MINE) && put(at("player.dat." + d + ".9.new"), MINE);
+            if (geteuid() == 0)
+                ok = ok && chown(at("player.dat." + d + ".9.new").c_str(), NOBODY, NOBODY) == 0;
+            for (auto &e : std::filesystem::directory_iterator(dir)) {
+                std::string n = e.path().filename();
+                if (n != "player.dat." + d + ".2.new")
+                    ok = ok && backdate(e.path(), 3600);
+            }
+            return ok && put(at("dead"), d);
+        },
+        [](const std::string &dir, pid_t) {
+            std::string d = slurp(dir + "/dead");
+            EXPECT_FALSE(std::filesystem::exists(dir + "/player.dat." + d + ".1.new")) << "a killed game's leftover";
+            std::vector<std::string> stay = {
+                "player.dat." + d + ".2.new",  // too recent: its game may be elsewhere, still saving
+                "player.dat." + d + ".3.new",  // a link
+                "player.dat." + d + ".4.new",  // a folder
+                "player.dat." + d + ".5.new",  // a second name of another file
+                "player.dat.1.6.new",          // its game is alive
+                "player.dat.new", "player.dat." + d + ".new", "player.dat." + d + ".7.new.bak",
+                "xplayer.dat." + d + ".8.new",  // not of the game's naming
+            };
+            if (geteuid() == 0)
+                stay.push_back("player.dat." + d + ".9.new");  // another user's
+            for (auto &n : stay)
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir + "/" + n))) << n;
+            EXPECT_EQ(slurp(dir + "/keep/mine"), MINE);
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+        }));
+
+    // The file there but not the player's to read.
+    badfile priv = bad("player_another_users_private_file", "player.dat", TEXT, world()["player.dat"], {PLAYER_ERR},
+                       {NEWBIE, PROMPT}, SAVE_KEYS);
+    priv.who = NOT_OWNER;
+    priv.plant = [](const std::string &dir, pid_t) {
+        return chmod((dir + "/player.dat").c_str(), 0600) == 0 && chmod(dir.c_str(), 0777) == 0;
+    };
+    priv.check = [](const std::string &dir, pid_t) {
+        EXPECT_EQ(slurp(dir + "/player.dat"), world()["player.dat"]);
+        EXPECT_EQ(owner_of(dir + "/player.dat"), 0u);
+        EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+    };
+    v.push_back(priv);
+
+    // The file there but not the player's to write.
+    auto read_only_file = [](mode_t folder) {
+        return [folder](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return own(p, UNPRIVILEGED) && chmod(p.c_str(), 0444) == 0 && chmod(dir.c_str(), folder) == 0;
+        };
+    };
+    v.push_back(refused("player_read_only_file", read_only_file(0777), UNPRIVILEGED, 0444));
+    v.push_back(refused("player_read_only_file_in_read_only_folder", read_only_file(0555), UNPRIVILEGED, 0444));
+    v.push_back(refused(
+        "player_another_users_file_in_the_players_folder",
+        [](const std::string &dir, pid_t) { return chmod(dir.c_str(), 0777) == 0; }, NOT_OWNER, 0644));
+
+    // A folder that takes no scratch file: the file is rewritten where it
+    // is, its mode and owner kept, the rest of a longer old text gone.
+    badfile inplace = saves(
+        "player_read_only_folder",
+        [](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return put(p, world()["player.dat"] + "notes of an older save\n") && own(p, UNPRIVILEGED) &&
+                   chmod(p.c_str(), 0640) == 0 && chmod(dir.c_str(), 0555) == 0;
+        },
+        [](const std::string &dir, pid_t) {
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, 0640u);
+            EXPECT_EQ(owner_of(dir + "/player.dat"), geteuid() == 0 ? NOBODY : geteuid());
+            EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+        },
+        UNPRIVILEGED);
+    v.push_back(inplace);
+
+    // The old file's owner too, where the player may give files away (root).
+    v.push_back(saves(
+        "player_keeps_its_owner",
+        [](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return chmod(p.c_str(), 0640) == 0 && (geteuid() != 0 || chown(p.c_str(), NOBODY, NOBODY) == 0);
+        },
+        [](const std::string &dir, pid_t) {
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            EXPECT_EQ(owner_of(dir + "/player.dat"), geteuid() == 0 ? NOBODY : geteuid());
+            EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, 0640u);
+        }));
+
+    // The old file's mode, whatever the umask; a new file gets 0666 less the umask.
+    struct modecase {
+        const char *name;
+        mode_t mode;  // 0: no player file
+        mode_t mask;
+        mode_t want;
+    };
+    const modecase modes[] = {
+        {"0600_umask_022", 0600, 022, 0600}, {"0600_umask_000", 0600, 0, 0600},
+        {"0640_umask_077", 0640, 077, 0640}, {"0666_umask_077", 0666, 077, 0666},
+        {"new_umask_022", 0, 022, 0644},     {"new_umask_077", 0, 077, 0600},
+        {"new_umask_000", 0, 0, 0666},
+    };
+    for (const modecase &m : modes) {
+        badfile b = saves(
+            std::string("player_mode_") + m.name,
+            [m](const std::string &dir, pid_t) {
+                std::string p = dir + "/player.dat";
+                return m.mode ? chmod(p.c_str(), m.mode) == 0 : unlink(p.c_str()) == 0;
+            },
+            [m](const std::string &dir, pid_t) {
+                EXPECT_EQ(slurp(dir + "/player.dat"), m.mode ? SAVED : NEW_SAVED);
+                EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, m.want);
+                EXPECT_FALSE(scratch_left(dir));
+            });
+        b.mask = m.mask;
+        if (!m.mode) {
+            b.keys = NEW_KEYS;
+            b.expect = {NEWBIE, "Saving Newbie...\n"};
+        }
+        v.push_back(b);
+    }
+
+    // player.dat a link: the save replaces the file it points to, beside it,
+    // the link stays, and the next run loads the saved character.
+    struct linkcase {
+        const char *name;
+        const char *target;  // what player.dat points to; "@" stands for the folder
+        const char *file;    // the file that holds the character, "@" again
+    };
+    const linkcase links[] = {
+        {"relative", "store/real.dat", "@/store/real.dat"},
+        {"absolute_elsewhere", "@-elsewhere/real.dat", "@-elsewhere/real.dat"},
+        {"chain", "second.link", "@/store/real.dat"},
+        {"dangling", "store/fresh.dat", "@/store/fresh.dat"},
+    };
+    auto at = [](std::string s, const std::string &dir) {
+        size_t k = s.find('@');
+        return k == std::string::npos ? s : s.replace(k, 1, dir);
+    };
+    for (const linkcase &l : links) {
+        bool fresh = std::string(l.name) == "dangling";
+        badfile b = saves(
+            std::string("player_symlink_") + l.name,
+            [=](const std::string &dir, pid_t) {
+                std::string file = at(l.file, dir);
+                std::string folder = file.substr(0, file.rfind('/'));
+                mkdir(folder.c_str(), 0755);
+                if (!fresh && rename((dir + "/player.dat").c_str(), file.c_str()) != 0)
+                    return false;
+                if (fresh && unlink((dir + "/player.dat").c_str()) != 0)
+                    return false;
+                if (std::string(l.name) == "chain" && symlink("store/real.dat", (dir + "/second.link").c_str()) != 0)
+                    return false;
+                return symlink(at(l.target, dir).c_str(), (dir + "/player.dat").c_str()) == 0;
+            },
+            [=](const std::string &dir, pid_t) {
+                std::string file = at(l.file, dir);
+                std::string folder = file.substr(0, file.rfind('/'));
+                EXPECT_EQ(link_of(dir + "/player.dat"), at(l.target, dir));
+                EXPECT_EQ(slurp(file), fresh ? NEW_SAVED : SAVED);
+                EXPECT_FALSE(scratch_left(dir));
+                EXPECT_FALSE(scratch_left(folder));
+                loads_again(dir, "777");
+                if (folder != dir + "/store")
+                    remove_world(folder);
+            });
+        if (fresh) {
+            b.keys = NEW_KEYS;
+            b.expect = {NEWBIE, "Saving Newbie...\n"};
+        }
+        v.push_back(b);
+    }
+}
+
 std::vector<badfile> cases()
 {
     std::vector<badfile> v;
@@ -554,6 +922,7 @@ std::vector<badfile> cases()
     v.push_back(bad("player_name_only", "player.dat", TEXT, "Tester", {"Saving Tester...\n"}));
     v.push_back(bad("player_stray_characters", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,x0,80\n",
                  {"You have 27(27) hit, 0(0) mana"}));
+    savecases(v);
     return v;
 }
 

@@ -87,6 +87,7 @@ struct options {
     std::function<void(termios &)> tweak;    // the terminal's modes before the start
     files world = tiny_world();
     int cols = 80, rows = 25;                 // the window
+    std::string dir;  // play in this folder as it is, left to the caller, instead of a fresh one
 };
 
 pid_t job_group;
@@ -118,7 +119,8 @@ public:
         if (outfd >= 0 && outfd != master)
             close(outfd);
         close(slave);
-        std::filesystem::remove_all(dir);
+        if (opt.dir.empty())
+            std::filesystem::remove_all(dir);
     }
 
     int slave_fd() const { return slave; }
@@ -302,8 +304,9 @@ private:
     void start()
     {
         char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-        dir = mkdtemp(tmpl);
-        for (auto &[name, body] : opt.world) {
+        dir = opt.dir.empty() ? mkdtemp(tmpl) : opt.dir;
+        // A folder given is played as it is.
+        for (auto &[name, body] : opt.dir.empty() ? opt.world : files{}) {
             std::ofstream(dir + "/" + name, std::ios::binary) << body;
             if (body.starts_with("#!"))
                 std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
@@ -1278,6 +1281,63 @@ TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
 
 INSTANTIATE_TEST_SUITE_P(Moments, HangUp, ::testing::ValuesIn(hangup_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- two games in one folder ----
+
+// Saving in turns, a thousand saves each: every save works, and after each
+// player.dat is exactly the character of the game that saved last. Then
+// both save at the same moment, over and over.
+TEST(TwoGames, SavingInTurnsEachSaveHoldsTheWholeFile)
+{
+    game a;
+    options o;
+    o.dir = a.dir;
+    game b(o);
+    to_prompt(a);
+    to_prompt(b);
+    set_exp(a, "111");
+    set_exp(b, "222");
+    const std::string err = "Error, cannot open PLAYER.DAT";
+    int wrong = 0;
+    for (int i = 0; i < 1000 && wrong < 5; i++) {
+        for (auto [g, exp] : {std::pair{&a, "111"}, std::pair{&b, "222"}}) {
+            size_t from = g->out.size();
+            command(*g, "save");
+            std::string said = g->out.substr(from);
+            std::string file = read_file(a.dir + "/player.dat");
+            std::string want = std::string("Tester\nthe Swordpupil\n27,90,80,0,") + exp + ",20000,1\n";
+            if (said.find("Saving Tester...\r\n") == std::string::npos || said.find(err) != std::string::npos ||
+                file != want) {
+                ADD_FAILURE() << "save " << i << " of the game with " << exp << " exp said:\n"
+                              << said << "\nand left:\n" << file;
+                wrong++;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Saving at the same moment: both saves work, and the file is one of the two characters.
+    const std::string one = "Tester\nthe Swordpupil\n27,90,80,0,111,20000,1\n";
+    const std::string two = "Tester\nthe Swordpupil\n27,90,80,0,222,20000,1\n";
+    for (int i = 0; i < 200 && wrong < 5; i++) {
+        size_t fa = a.out.size(), fb = b.out.size();
+        a.type("save\r");
+        b.type("save\r");
+        ASSERT_TRUE(a.wait_for("Saving Tester...\r\n\r\n<", fa));
+        ASSERT_TRUE(b.wait_for("Saving Tester...\r\n\r\n<", fb));
+        std::string file = read_file(a.dir + "/player.dat");
+        if (a.out.find(err, fa) != std::string::npos || b.out.find(err, fb) != std::string::npos ||
+            (file != one && file != two)) {
+            ADD_FAILURE() << "saving at once, round " << i << ":\n" << a.out.substr(fa) << "\n"
+                          << b.out.substr(fb) << "\nleft:\n" << file;
+            wrong++;
+        }
+    }
+    // And both quit at once.
+    a.type("quit\r");
+    b.type("quit\r");
+    EXPECT_EQ(a.wait_exit(), 1) << a.out.substr(a.out.size() - 300);
+    EXPECT_EQ(b.wait_exit(), 1) << b.out.substr(b.out.size() - 300);
+}
 
 // ---- scripts on standard input ----
 
