@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -184,7 +185,8 @@ public:
     }
 
     // Exit status (128 + signal when killed), or -1 when it does not end in ms.
-    int wait_exit(int ms = 5000)
+    // Unless told to read, what the game writes meanwhile is left unread.
+    int wait_exit(int ms = 5000, bool reading = true)
     {
         auto end = clk::now() + std::chrono::milliseconds(ms);
         while (waited < 0) {
@@ -195,7 +197,7 @@ public:
             }
             if (clk::now() >= end)
                 return -1;
-            if (outfd >= 0)
+            if (outfd >= 0 && reading)
                 pump(5);
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -1047,7 +1049,7 @@ const char *const SHELL_SCRIPT = "#!/bin/sh\necho SHELL-IN\nread x\necho SHELL-O
 
 std::vector<exit_case> exit_cases()
 {
-    return {
+    std::vector<exit_case> v = {
         {"quit", [](game &g) { g.type("\x7f\x7f\x7fquit\r"); }, 1, 4242},
         {"exit", [](game &g) { g.type("\x7f\x7f\x7f" "exit\r"); }, 1, 4242},
         {"ctrl_c", [](game &g) { g.type("\x03"); }, 1, 4242},
@@ -1085,6 +1087,15 @@ std::vector<exit_case> exit_cases()
          },
          1, 4242},
     };
+    // Every other signal that would end the game unasked ends it as quit does.
+    const std::pair<const char *, int> others[] = {
+        {"sigusr1", SIGUSR1},   {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}, {"sigvtalrm", SIGVTALRM},
+        {"sigprof", SIGPROF},   {"sigxcpu", SIGXCPU}, {"sigxfsz", SIGXFSZ}, {"sigio", SIGIO},
+        {"sigpwr", SIGPWR},     {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+    };
+    for (auto [name, sig] : others)
+        v.push_back({name, [sig = sig](game &g) { kill(g.pid, sig); }, 1, 4242});
+    return v;
 }
 
 class WaysOut : public ::testing::TestWithParam<exit_case> {};
@@ -1281,6 +1292,81 @@ TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
 
 INSTANTIATE_TEST_SUITE_P(Moments, HangUp, ::testing::ValuesIn(hangup_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a terminal that stops reading, then a quit signal ----
+
+// A room long enough that a few looks fill all the terminal holds.
+files long_world()
+{
+    files w = tiny_world();
+    std::string room = "~\nThe square.\n";
+    for (int i = 0; i < 60; i++)
+        room += std::string(78, 'a' + i % 26) + "\n";
+    w["room.dat"] = room + "~\nThe chapel.\nA quiet chapel.\n~\n_\n";
+    return w;
+}
+
+// Waits until the game sits in a write the terminal does not take.
+bool blocked_in_write(game &g)
+{
+    auto end = clk::now() + std::chrono::seconds(3);
+    while (clk::now() < end) {
+        std::string sc = read_file("/proc/" + std::to_string(g.pid) + "/syscall");
+        if (sc.empty()) {
+            // Not ours to look at: a moment is enough to fill the terminal.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return true;
+        }
+        if (sc.rfind(std::to_string(SYS_write) + " ", 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct blocked_case {
+    std::string name;
+    int sig;
+};
+
+void PrintTo(const blocked_case &c, std::ostream *os) { *os << c.name; }
+
+// The fault showed in about half of single tries, so each signal is tried a few times.
+std::vector<blocked_case> blocked_cases()
+{
+    std::vector<blocked_case> v;
+    for (auto [name, sig] : {std::pair{"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sigquit", SIGQUIT}})
+        for (int i = 1; i <= 4; i++)
+            v.push_back({std::string(name) + "_" + std::to_string(i), sig});
+    return v;
+}
+
+class Blocked : public ::testing::TestWithParam<blocked_case> {};
+
+TEST_P(Blocked, QuitSignalEndsWithinTwoSecondsWithTheCharacterSaved)
+{
+    options o;
+    o.world = long_world();
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    std::string looks;
+    for (int i = 0; i < 40; i++)
+        looks += "look\r";
+    g.type(looks);
+    ASSERT_TRUE(blocked_in_write(g)) << "the game never waited for the terminal";
+    auto t0 = clk::now();
+    kill(g.pid, GetParam().sig);
+    int st = g.wait_exit(5000, false);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0);
+    EXPECT_EQ(st, 1);
+    EXPECT_LE(took.count(), 2000);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Blocked, ::testing::ValuesIn(blocked_cases()),
+                         [](const auto &info) { return info.param.name; });
 
 // ---- two games in one folder ----
 

@@ -26,6 +26,8 @@ constexpr int CPR_WAIT_MS = 300;     // how long a terminal may take to report t
 constexpr long CPR_BUDGET_MS = 450;  // all the reports of start-up together
 constexpr int KQSIZE = 512;          // keys read but not yet taken
 constexpr int READMAX = 256;         // bytes taken from the terminal at once
+constexpr long QUIT_WRITE_MS = 500;  // how long a terminal may hold up output once the game must end
+constexpr long TICK_NS = 50000000;   // how often a write it holds up is woken to look at the time
 
 bool ready;            // setup has run
 bool tty_in, tty_out;
@@ -40,6 +42,14 @@ termmode mode = M_OFF;
 // Set by the handlers, acted on by the key wait. A hang-up also ends the game.
 volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
 sigset_t caught;       // the signals above
+
+// Once the game must end, a timer interrupts any write the terminal will not
+// take, so the way out (and the save on it) is never held up for ever.
+timer_t tick;
+bool tick_made;
+volatile sig_atomic_t ticking;
+bool quit_noted;       // the first write after the quit signal has looked at the time
+timespec quit_at;
 
 bool hung;             // the terminal is gone: write nothing more
 bool ended;            // no more keys: the input ended or a signal ends the game
@@ -79,6 +89,13 @@ void on_signal(int sig)
     case SIGHUP: sig_hup = 1; sig_quit = 1; break;
     default: sig_quit = 1; break;
     }
+    if (sig_quit && tick_made && !ticking) {
+        int e = errno;
+        ticking = 1;
+        itimerspec every = {{0, TICK_NS}, {0, TICK_NS}};
+        timer_settime(tick, 0, &every, nullptr);
+        errno = e;
+    }
 }
 
 void catchsig(int sig)
@@ -96,10 +113,23 @@ long ms_since(const timespec &t)
     return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
 }
 
+// After a quit signal the terminal has a moment to take the last output;
+// then what it will not take is dropped, and nothing more is tried.
+bool quit_overdue()
+{
+    if (!sig_quit)
+        return false;
+    if (!quit_noted) {
+        quit_noted = true;
+        clock_gettime(CLOCK_MONOTONIC, &quit_at);
+    }
+    return ms_since(quit_at) >= QUIT_WRITE_MS;
+}
+
 void rawwrite(int fd, const char *s, size_t n)
 {
     while (n > 0 && !hung) {
-        if (sig_hup) {
+        if (sig_hup || quit_overdue()) {
             hung = true;
             return;
         }
@@ -432,9 +462,21 @@ void setup()
     tty_out = isatty(1);
     if (tty_in && cooked.c_cc[VERASE] != _POSIX_VDISABLE)
         erase_char = cooked.c_cc[VERASE];
-    static const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+    sigevent ev = {};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    tick_made = timer_create(CLOCK_MONOTONIC, &ev, &tick) == 0;
+    // Every signal that would end the game unasked ends it as quit does;
+    // faults (SIGSEGV and the like) are left to end it at once.
+    static const int sigs[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP, SIGCONT,
+                               SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                               SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
     sigemptyset(&caught);
     for (int s : sigs) {
+        sigaddset(&caught, s);
+        catchsig(s);
+    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++) {
         sigaddset(&caught, s);
         catchsig(s);
     }
