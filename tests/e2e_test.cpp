@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <poll.h>
@@ -1367,6 +1368,140 @@ TEST_P(Blocked, QuitSignalEndsWithinTwoSecondsWithTheCharacterSaved)
 
 INSTANTIATE_TEST_SUITE_P(Signals, Blocked, ::testing::ValuesIn(blocked_cases()),
                          [](const auto &info) { return info.param.name; });
+
+// ---- the wrong-directory loop after shell ----
+
+// A shell that takes the room file away: the game finds itself in the
+// wrong directory and starts it again and again.
+const char *const GONE_SHELL = "#!/bin/sh\necho x >>runs\nmv room.dat room.gone 2>/dev/null\n";
+
+int shell_runs(const game &g)
+{
+    std::string r = read_file(g.dir + "/runs");
+    return (int)std::count(r.begin(), r.end(), '\n');
+}
+
+TEST(WrongDirectory, EndsAtTheEndOfInput)
+{
+    options o;
+    o.script = true;
+    o.input = "\n\nexp\n77\nshell\n";
+    o.world["sh"] = GONE_SHELL;
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    EXPECT_EQ(g.wait_exit(), 1) << g.out;
+    EXPECT_EQ(shell_runs(g), 1);
+    EXPECT_NE(g.out.find("Hey ding dong.  You're in the wrong directory."), std::string::npos) << g.out;
+    EXPECT_EQ(saved_exp(g.dir), 77);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+TEST(WrongDirectory, EndsOnAHangUp)
+{
+    options o;
+    o.world["sh"] = std::string(GONE_SHELL) + "echo SHELL-IN\nread x\n";
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    g.type("shell\r");
+    ASSERT_TRUE(g.wait_for("SHELL-IN"));
+    auto t0 = clk::now();
+    g.hang_up();
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+    EXPECT_EQ(shell_runs(g), 1);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+}
+
+TEST(WrongDirectory, EndsOnAQuitSignal)
+{
+    options o;
+    o.world["sh"] = GONE_SHELL;
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    g.type("shell\r");
+    // A shell that ends at once, again and again, while the terminal is there.
+    auto end = clk::now() + std::chrono::seconds(5);
+    while (shell_runs(g) < 3 && clk::now() < end)
+        g.pump(10);
+    ASSERT_GE(shell_runs(g), 3);
+    auto t0 = clk::now();
+    kill(g.pid, SIGTERM);
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+// ---- a data file that vanishes in the middle of play ----
+
+struct gone_case {
+    const char *name;
+    std::function<std::string(const std::string &dir)> act;  // returns where the player file is now
+    bool ends;       // the next look ends the game with the room file's message
+    bool saveable;   // the player file can still be written
+};
+
+void PrintTo(const gone_case &c, std::ostream *os) { *os << c.name; }
+
+const gone_case gone_cases[] = {
+    {"room_file_removed",
+     [](const std::string &dir) {
+         std::filesystem::remove(dir + "/room.dat");
+         return dir;
+     },
+     true, true},
+    {"folder_removed",
+     [](const std::string &dir) {
+         std::filesystem::remove_all(dir);
+         return dir;
+     },
+     true, false},
+    // The game's folder goes with it: nothing is lost, the game goes on.
+    {"folder_renamed",
+     [](const std::string &dir) {
+         std::filesystem::rename(dir, dir + "-moved");
+         return dir + "-moved";
+     },
+     false, true},
+};
+
+class DataGone : public ::testing::TestWithParam<gone_case> {};
+
+TEST_P(DataGone, EndsWithItsMessageAndTheCharacterSaved)
+{
+    const gone_case &c = GetParam();
+    game g;
+    to_prompt(g);
+    size_t at = set_exp(g, "4242");
+    std::string now = c.act(g.dir);
+    g.type("look\r");
+    if (!c.ends) {
+        ASSERT_TRUE(g.wait_for("A wide square.", at)) << g.out.substr(at);
+        g.type("quit\r");
+    }
+    EXPECT_EQ(g.wait_exit(), 1) << g.out.substr(at);
+    std::string tail = g.out.substr(at);
+    const std::string room_err = "\r\n\aError, cannot open ROOM.DAT room description data file.\r\n\r\n";
+    const std::string player_err = "\r\n\aError, cannot open PLAYER.DAT player data file.\r\n\r\n";
+    EXPECT_EQ(tail.find(room_err) != std::string::npos, c.ends) << tail;
+    EXPECT_EQ(tail.find(player_err) != std::string::npos, !c.saveable) << tail;
+    if (c.ends) {
+        EXPECT_NE(tail.find("\x1b[0;37;40m", tail.find(room_err)), std::string::npos) << "the colour is reset";
+    }
+    if (c.saveable) {
+        EXPECT_EQ(saved_exp(now), 4242);
+    }
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    if (now != g.dir)
+        std::filesystem::remove_all(now);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlay, DataGone, ::testing::ValuesIn(gone_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- two games in one folder ----
 

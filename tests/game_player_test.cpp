@@ -161,6 +161,19 @@ TEST(Player, ThereButUnreadableEndsTheGame)
     EXPECT_TRUE(std::filesystem::is_directory(s.dir + "/player.dat"));
 }
 
+// A data file gone in the middle of play still ends the game with its
+// message, but the character is saved first.
+TEST(Player, SavedWhenTheRoomFileVanishes)
+{
+    session s(tiny_world());
+    s.line("exp").line("77").then([&] { std::filesystem::remove(s.dir + "/room.dat"); }).line("look");
+    std::string out = s.run();
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(out.find("\n\aError, cannot open ROOM.DAT room description data file.\n\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(s.dir + "/player.dat"), "Tester\nthe Swordpupil\n27,90,80,0,77,20000,1\n");
+}
+
 TEST(Levels, ExperienceRaisesLevels)
 {
     session s(tiny_world());

@@ -332,3 +332,4 @@ void plat_exit(int s)
 }
 
 bool plat_hungup() { return hung; }
+bool plat_ended() { return hung || (!keynext() && script.empty()); }

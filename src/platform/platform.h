@@ -103,3 +103,6 @@ void plat_sysfacts(sysfacts *f);
 [[noreturn]] void plat_exit(int status);
 // The terminal is gone: nothing more may be written and no question asked.
 bool plat_hungup();
+// No key will ever come: the input ended, the terminal hung up or a quit
+// signal came. Looks without waiting; keys typed meanwhile stay queued.
+bool plat_ended();

@@ -1140,3 +1140,13 @@ bool plat_hungup()
     checksignals();
     return hung;
 }
+
+bool plat_ended()
+{
+    setup();
+    checksignals();
+    // An input that has ended says so to a read that does not wait.
+    if (!ended && kq_len == 0)
+        readsome(0);
+    return ended;
+}

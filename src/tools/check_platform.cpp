@@ -67,6 +67,7 @@ int plat_getch() { return KEY_EOF; }
 int plat_readline(char *, int) { return -1; }
 bool plat_interactive() { return false; }
 bool plat_hungup() { return true; }
+bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
 void plat_cls() {}
