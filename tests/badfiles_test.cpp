@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <map>
 #include <poll.h>
@@ -42,8 +43,17 @@ files world()
 // The ANSI notice and the banner each wait for a key; then a short game.
 const char *const KEYS = "x\rlook\nget lamp\nscore\nhelp drop\nn\nlook\nsave\nquit\ny";
 const char *const PROMPT = "<27hp 90m 80mv leader: 100%>";
+const char *const NEWBIE = "Ah, I see we have a new player!";
+const char *const PLAYER_ERR = "\n\aError, cannot open PLAYER.DAT player data file.\n\n";
+const char *const ASK = "For some reason I can't open your player data file (PLAYER.DAT) for\n"
+                        "write access.  Do you still want to quit? (Y/N): ";
 
 enum kind { TEXT, MISSING, DIRECTORY, LOOP, UNREADABLE, FIFO };
+
+// Who plays: the suite's own user, or one without root's powers (nobody,
+// when the suite runs as root), or nobody beside files of root's (skipped
+// unless the suite runs as root).
+enum player { SELF, UNPRIVILEGED, NOT_OWNER };
 
 struct badfile {
     std::string name;   // test name
@@ -53,17 +63,56 @@ struct badfile {
     std::vector<std::string> expect;  // each must appear in the output
     std::vector<std::string> reject;  // none may appear
     std::string keys = KEYS;
+    player who = SELF;
+    mode_t mask = 022;  // the game's umask
+    // Run in the game's own process just before it starts, with the
+    // suite's privileges: false when the folder could not be made ready.
+    std::function<bool(const std::string &dir, pid_t game)> plant;
+    // Looks at the folder after the game.
+    std::function<void(const std::string &dir, pid_t game)> check;
 };
 
 badfile bad(std::string name, std::string file, kind how, std::string body,
             std::vector<std::string> expect = {}, std::vector<std::string> reject = {},
             std::string keys = KEYS)
 {
-    return {std::move(name), std::move(file), how, std::move(body), std::move(expect), std::move(reject),
-            std::move(keys)};
+    badfile b;
+    b.name = std::move(name);
+    b.file = std::move(file);
+    b.how = how;
+    b.body = std::move(body);
+    b.expect = std::move(expect);
+    b.reject = std::move(reject);
+    b.keys = std::move(keys);
+    return b;
 }
 
 std::string rep(char c, size_t n) { return std::string(n, c); }
+
+std::string slurp(const std::string &path)
+{
+    std::string s;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<cannot be read: " + std::string(strerror(errno)) + ">";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+// A scratch file of a save is left in the folder.
+bool scratch_left(const std::string &dir)
+{
+    for (auto &e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename();
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".new") == 0 && n != "player.dat.new")
+            return true;
+    }
+    return false;
+}
 
 std::string crlf(const std::string &s, const char *end)
 {
@@ -187,24 +236,547 @@ void common(std::vector<badfile> &v, const std::string &file)
                      }
                      return std::string(1, '\0') + r;
                  }()));
-    std::vector<std::string> gone = {open};
+    std::vector<std::string> gone = {open}, there = {open}, never;
     if (file == "help.dat")
-        gone = {PROMPT, "Error, cannot open HELP.DAT help data file."};
-    if (file == "player.dat")
-        gone = {"Ah, I see we have a new player!"};
+        gone = there = {PROMPT, "Error, cannot open HELP.DAT help data file."};
+    if (file == "player.dat") {
+        // Only a missing player file makes a new character; one that is
+        // there but cannot be read ends the game as the other files do.
+        gone = {NEWBIE};
+        there = {PLAYER_ERR};
+        never = {NEWBIE, PROMPT};
+    }
     v.push_back(bad(s + "_missing", file, MISSING, "", gone));
-    v.push_back(bad(s + "_directory", file, DIRECTORY, "", gone));
-    v.push_back(bad(s + "_symlink_loop", file, LOOP, "", gone));
-    v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, gone));
+    v.push_back(bad(s + "_directory", file, DIRECTORY, "", there, never));
+    v.push_back(bad(s + "_symlink_loop", file, LOOP, "", there, never));
+    v.push_back(bad(s + "_unreadable", file, UNREADABLE, body, there, never));
     // A FIFO would block the open until someone writes to it.
-    v.push_back(bad(s + "_fifo", file, FIFO, "", gone));
+    v.push_back(bad(s + "_fifo", file, FIFO, "", there, never));
     if (file == "player.dat") {
         // The new character's name, the key after creation, then the game.
         for (size_t i = v.size() - 5; i < v.size(); i++)
             v[i].keys = "x\rNewbie\n\rlook\nsave\nquit\ny";
-        // A directory cannot be replaced by the saved file: quit asks.
-        v[v.size() - 4].expect.push_back("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
-        v[v.size() - 4].expect.push_back("write access.  Do you still want to quit? (Y/N): ");
+        // What could not be read is left as it was.
+        for (size_t i = v.size() - 4; i < v.size(); i++)
+            v[i].check = [how = v[i].how, body](const std::string &dir, pid_t) {
+                std::string p = dir + "/player.dat";
+                struct stat st;
+                ASSERT_EQ(lstat(p.c_str(), &st), 0);
+                if (how == DIRECTORY) {
+                    EXPECT_TRUE(S_ISDIR(st.st_mode));
+                } else if (how == LOOP) {
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                } else if (how == FIFO) {
+                    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                } else {
+                    EXPECT_EQ(st.st_mode & 07777, 0u);
+                    chmod(p.c_str(), 0600);
+                    EXPECT_EQ(slurp(p), body);
+                }
+                EXPECT_FALSE(scratch_left(dir));
+            };
+    }
+}
+
+struct outcome {
+    bool finished = false;  // ended by itself within the time
+    bool signaled = false;
+    int status = -1;
+    std::string out;
+    pid_t pid = -1;
+};
+
+// Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
+// it prints; the game is killed if it is not done within `seconds`.
+// As root a file without read permission can still be read, so such cases
+// run the game as nobody.
+constexpr uid_t NOBODY = 65534;
+
+outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20,
+             const badfile *c = nullptr)
+{
+    outcome r;
+    // The build may sit where nobody cannot reach: give nobody its own copy.
+    std::string bin = ORLESK_BIN;
+    if (unprivileged) {
+        bin = dir + "/orlesk-copy";
+        std::filesystem::copy_file(ORLESK_BIN, bin, std::filesystem::copy_options::overwrite_existing);
+        chmod(bin.c_str(), 0755);
+    }
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (c && c->plant && !c->plant(dir, getpid()))
+            _exit(124);
+        umask(c ? c->mask : 022);
+        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(125);
+        if (chdir(dir.c_str()) != 0)
+            _exit(125);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        // A sanitizer report must not pass for the game's own status 1.
+        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
+        setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
+        unsetenv("NO_COLOR");
+        execl(bin.c_str(), "orlesk", (char *)nullptr);
+        _exit(125);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The keys fit the pipe; a game that ends without reading them is fine.
+    if (write(in[1], keys.data(), keys.size()) < 0) {
+    }
+    close(in[1]);
+    time_t deadline = time(nullptr) + seconds;
+    for (;;) {
+        int left = (int)(deadline - time(nullptr));
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, left * 1000) <= 0)
+            continue;
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            r.finished = true;
+            break;
+        }
+        r.out.append(buf, (size_t)n);
+    }
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.pid = pid;
+    r.signaled = WIFSIGNALED(st);
+    if (WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    return r;
+}
+
+std::string make_world(const badfile &c)
+{
+    char tmpl[] = "/tmp/orlesk-bad-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    files f = world();
+    for (auto &[name, body] : f) {
+        if (name == c.file)
+            continue;
+        FILE *out = fopen((dir + "/" + name).c_str(), "wb");
+        fwrite(body.data(), 1, body.size(), out);
+        fclose(out);
+    }
+    std::string p = dir + "/" + c.file;
+    switch (c.how) {
+    case TEXT:
+    case UNREADABLE: {
+        FILE *out = fopen(p.c_str(), "wb");
+        fwrite(c.body.data(), 1, c.body.size(), out);
+        fclose(out);
+        if (c.how == UNREADABLE) {
+            chmod(p.c_str(), 0);
+            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
+        }
+        break;
+    }
+    case MISSING: break;
+    case DIRECTORY: mkdir(p.c_str(), 0755); break;
+    case FIFO: mkfifo(p.c_str(), 0644); break;
+    case LOOP:
+        if (symlink(c.file.c_str(), p.c_str()) != 0)
+            ADD_FAILURE() << "symlink: " << strerror(errno);
+        break;
+    }
+    return dir;
+}
+
+void remove_world(const std::string &dir)
+{
+    chmod(dir.c_str(), 0700);  // a case may have left it read-only
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        ADD_FAILURE() << cmd;
+}
+
+std::string shown(const std::string &s)
+{
+    return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
+}
+
+// ---- the player file: where a save goes, and what it leaves alone ----
+
+const char *const SAVE_KEYS = "x\rexp\n777\nsave\nquit\ny";
+const char *const SAVED = "Tester\nthe Swordpupil\n27,90,80,0,777,20000,1\n";
+const char *const NEW_KEYS = "x\rNewbie\n\rexp\n777\nsave\nquit\ny";
+const char *const NEW_SAVED = "Newbie\nthe Swordpupil\n27,90,80,0,777,20000,1\n";
+const char *const MINE = "a file of the player's\n";
+
+using plantfn = std::function<bool(const std::string &dir, pid_t game)>;
+using checkfn = std::function<void(const std::string &dir, pid_t game)>;
+
+bool put(const std::string &path, const std::string &body)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fwrite(body.data(), 1, body.size(), f);
+    return fclose(f) == 0;
+}
+
+mode_t mode_of(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+uid_t owner_of(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : (uid_t)-1;
+}
+
+std::string link_of(const std::string &path)
+{
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? "" : std::string(buf, (size_t)n);
+}
+
+// Makes path the player's when the player is not the suite's user.
+bool own(const std::string &path, player who)
+{
+    return who == SELF || geteuid() != 0 || lchown(path.c_str(), NOBODY, NOBODY) == 0;
+}
+
+// The folder's files other than the world, the game's copy and what the case made.
+std::vector<std::string> extra(const std::string &dir, const std::vector<std::string> &known)
+{
+    std::vector<std::string> v;
+    for (auto &e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename();
+        if (world().count(n) || n == "orlesk-copy" ||
+            std::find(known.begin(), known.end(), n) != known.end())
+            continue;
+        v.push_back(n);
+    }
+    return v;
+}
+
+badfile saves(std::string name, plantfn plant, checkfn check, player who = SELF)
+{
+    badfile b = bad(std::move(name), "player.dat", TEXT, world()["player.dat"], {"Saving Tester...\n"},
+                    {PLAYER_ERR, ASK}, SAVE_KEYS);
+    b.plant = std::move(plant);
+    b.check = std::move(check);
+    b.who = who;
+    return b;
+}
+
+// The save is refused as opening the file for writing would be: quit asks,
+// and the file is left as it was.
+badfile refused(std::string name, plantfn plant, player who, mode_t mode)
+{
+    badfile b = bad(std::move(name), "player.dat", TEXT, world()["player.dat"],
+                    {std::string("Saving Tester...\n") + PLAYER_ERR, std::string(PLAYER_ERR) + ASK}, {},
+                    SAVE_KEYS);
+    b.plant = std::move(plant);
+    b.who = who;
+    b.check = [mode](const std::string &dir, pid_t) {
+        EXPECT_EQ(slurp(dir + "/player.dat"), world()["player.dat"]);
+        EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, mode);
+        EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+    };
+    return b;
+}
+
+// What can be planted beside player.dat, and how each must look afterwards.
+enum trapkind { LINK_TO_MINE, DANGLING_OUTSIDE, OWN_FILE };
+
+bool plant_trap(const std::string &dir, const std::string &name, trapkind k)
+{
+    std::string p = dir + "/" + name;
+    switch (k) {
+    case LINK_TO_MINE:
+        mkdir((dir + "/keep").c_str(), 0755);
+        return put(dir + "/keep/mine", MINE) && symlink("keep/mine", p.c_str()) == 0;
+    case DANGLING_OUTSIDE: return symlink((dir + "-outside").c_str(), p.c_str()) == 0;
+    case OWN_FILE: return put(p, MINE);
+    }
+    return false;
+}
+
+void trap_untouched(const std::string &dir, const std::string &name, trapkind k)
+{
+    std::string p = dir + "/" + name;
+    switch (k) {
+    case LINK_TO_MINE:
+        EXPECT_EQ(link_of(p), "keep/mine") << name;
+        EXPECT_EQ(slurp(dir + "/keep/mine"), MINE) << name;
+        break;
+    case DANGLING_OUTSIDE:
+        EXPECT_EQ(link_of(p), dir + "-outside") << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir + "-outside"))) << name;
+        remove((dir + "-outside").c_str());
+        break;
+    case OWN_FILE: EXPECT_EQ(slurp(p), MINE) << name; break;
+    }
+}
+
+std::string next_name(pid_t game, int save) { return "player.dat." + std::to_string(game) + "." + std::to_string(save) + ".new"; }
+
+// A process that is gone, for the names of a killed game's leftovers.
+pid_t dead_pid()
+{
+    pid_t p = fork();
+    if (p == 0)
+        _exit(0);
+    waitpid(p, nullptr, 0);
+    return p;
+}
+
+bool backdate(const std::string &path, int seconds)
+{
+    timespec t[2];
+    clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= seconds;
+    t[1] = t[0];
+    return utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A second run loads what the first one saved.
+void loads_again(const std::string &dir, const std::string &exp)
+{
+    outcome again = play(dir, "x\rscore\nquit\n", false);
+    EXPECT_NE(again.out.find("You have scored " + exp + " exp"), std::string::npos) << shown(again.out);
+}
+
+void savecases(std::vector<badfile> &v)
+{
+    // Planted where the scratch file might go: at the name saves once used,
+    // and at the very names this game will try (which hold its process number).
+    const trapkind kinds[] = {LINK_TO_MINE, DANGLING_OUTSIDE, OWN_FILE};
+    const char *const kindname[] = {"link_to_mine", "dangling_link_outside", "own_file"};
+    for (trapkind k : kinds) {
+        v.push_back(saves(
+            std::string("player_planted_") + kindname[k],
+            [k](const std::string &dir, pid_t) { return plant_trap(dir, "player.dat.new", k); },
+            [k](const std::string &dir, pid_t) {
+                trap_untouched(dir, "player.dat.new", k);
+                EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+                EXPECT_FALSE(scratch_left(dir));
+            }));
+    }
+    v.push_back(saves(
+        "player_planted_at_the_games_own_names",
+        [=](const std::string &dir, pid_t game) {
+            for (trapkind k : kinds)
+                if (!plant_trap(dir, next_name(game, 1 + k), k))
+                    return false;
+            return true;
+        },
+        [=](const std::string &dir, pid_t game) {
+            for (trapkind k : kinds)
+                trap_untouched(dir, next_name(game, 1 + k), k);
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            std::vector<std::string> known = {"keep"};
+            for (int i = 1; i <= 3; i++)
+                known.push_back(next_name(game, i));
+            EXPECT_EQ(extra(dir, known), std::vector<std::string>{});
+        }));
+
+    // Leftovers of killed games: only a regular file of the game's naming,
+    // the player's own, of a game that is gone and untouched for long, goes.
+    v.push_back(saves(
+        "player_leftovers_of_killed_games",
+        [](const std::string &dir, pid_t) {
+            std::string d = std::to_string(dead_pid());
+            auto at = [&](const std::string &n) { return dir + "/" + n; };
+            bool ok = put(at("player.dat." + d + ".1.new"), MINE) && put(at("player.dat." + d + ".2.new"), MINE) &&
+                      symlink("keep/mine", at("player.dat." + d + ".3.new").c_str()) == 0 &&
+                      mkdir(at("player.dat." + d + ".4.new").c_str(), 0755) == 0 &&
+                      mkdir(at("keep").c_str(), 0755) == 0 && put(at("keep/mine"), MINE) &&
+                      link(at("keep/mine").c_str(), at("player.dat." + d + ".5.new").c_str()) == 0 &&
+                      put(at("player.dat.1.6.new"), MINE) && put(at("player.dat.new"), MINE) &&
+                      put(at("player.dat." + d + ".new"), MINE) && put(at("player.dat." + d + ".7.new.bak"), MINE) &&
+                      put(at("xplayer.dat." + d + ".8.new"), MINE) && put(at("player.dat." + d + ".9.new"), MINE);
+            if (geteuid() == 0)
+                ok = ok && chown(at("player.dat." + d + ".9.new").c_str(), NOBODY, NOBODY) == 0;
+            for (auto &e : std::filesystem::directory_iterator(dir)) {
+                std::string n = e.path().filename();
+                if (n != "player.dat." + d + ".2.new")
+                    ok = ok && backdate(e.path(), 3600);
+            }
+            return ok && put(at("dead"), d);
+        },
+        [](const std::string &dir, pid_t) {
+            std::string d = slurp(dir + "/dead");
+            EXPECT_FALSE(std::filesystem::exists(dir + "/player.dat." + d + ".1.new")) << "a killed game's leftover";
+            std::vector<std::string> stay = {
+                "player.dat." + d + ".2.new",  // too recent: its game may be elsewhere, still saving
+                "player.dat." + d + ".3.new",  // a link
+                "player.dat." + d + ".4.new",  // a folder
+                "player.dat." + d + ".5.new",  // a second name of another file
+                "player.dat.1.6.new",          // its game is alive
+                "player.dat.new", "player.dat." + d + ".new", "player.dat." + d + ".7.new.bak",
+                "xplayer.dat." + d + ".8.new",  // not of the game's naming
+            };
+            if (geteuid() == 0)
+                stay.push_back("player.dat." + d + ".9.new");  // another user's
+            for (auto &n : stay)
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir + "/" + n))) << n;
+            EXPECT_EQ(slurp(dir + "/keep/mine"), MINE);
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+        }));
+
+    // The file there but not the player's to read.
+    badfile priv = bad("player_another_users_private_file", "player.dat", TEXT, world()["player.dat"], {PLAYER_ERR},
+                       {NEWBIE, PROMPT}, SAVE_KEYS);
+    priv.who = NOT_OWNER;
+    priv.plant = [](const std::string &dir, pid_t) {
+        return chmod((dir + "/player.dat").c_str(), 0600) == 0 && chmod(dir.c_str(), 0777) == 0;
+    };
+    priv.check = [](const std::string &dir, pid_t) {
+        EXPECT_EQ(slurp(dir + "/player.dat"), world()["player.dat"]);
+        EXPECT_EQ(owner_of(dir + "/player.dat"), 0u);
+        EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+    };
+    v.push_back(priv);
+
+    // The file there but not the player's to write.
+    auto read_only_file = [](mode_t folder) {
+        return [folder](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return own(p, UNPRIVILEGED) && chmod(p.c_str(), 0444) == 0 && chmod(dir.c_str(), folder) == 0;
+        };
+    };
+    v.push_back(refused("player_read_only_file", read_only_file(0777), UNPRIVILEGED, 0444));
+    v.push_back(refused("player_read_only_file_in_read_only_folder", read_only_file(0555), UNPRIVILEGED, 0444));
+    v.push_back(refused(
+        "player_another_users_file_in_the_players_folder",
+        [](const std::string &dir, pid_t) { return chmod(dir.c_str(), 0777) == 0; }, NOT_OWNER, 0644));
+
+    // A folder that takes no scratch file: the file is rewritten where it
+    // is, its mode and owner kept, the rest of a longer old text gone.
+    badfile inplace = saves(
+        "player_read_only_folder",
+        [](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return put(p, world()["player.dat"] + "notes of an older save\n") && own(p, UNPRIVILEGED) &&
+                   chmod(p.c_str(), 0640) == 0 && chmod(dir.c_str(), 0555) == 0;
+        },
+        [](const std::string &dir, pid_t) {
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, 0640u);
+            EXPECT_EQ(owner_of(dir + "/player.dat"), geteuid() == 0 ? NOBODY : geteuid());
+            EXPECT_EQ(extra(dir, {}), std::vector<std::string>{});
+        },
+        UNPRIVILEGED);
+    v.push_back(inplace);
+
+    // The old file's owner too, where the player may give files away (root).
+    v.push_back(saves(
+        "player_keeps_its_owner",
+        [](const std::string &dir, pid_t) {
+            std::string p = dir + "/player.dat";
+            return chmod(p.c_str(), 0640) == 0 && (geteuid() != 0 || chown(p.c_str(), NOBODY, NOBODY) == 0);
+        },
+        [](const std::string &dir, pid_t) {
+            EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
+            EXPECT_EQ(owner_of(dir + "/player.dat"), geteuid() == 0 ? NOBODY : geteuid());
+            EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, 0640u);
+        }));
+
+    // The old file's mode, whatever the umask; a new file gets 0666 less the umask.
+    struct modecase {
+        const char *name;
+        mode_t mode;  // 0: no player file
+        mode_t mask;
+        mode_t want;
+    };
+    const modecase modes[] = {
+        {"0600_umask_022", 0600, 022, 0600}, {"0600_umask_000", 0600, 0, 0600},
+        {"0640_umask_077", 0640, 077, 0640}, {"0666_umask_077", 0666, 077, 0666},
+        {"new_umask_022", 0, 022, 0644},     {"new_umask_077", 0, 077, 0600},
+        {"new_umask_000", 0, 0, 0666},
+    };
+    for (const modecase &m : modes) {
+        badfile b = saves(
+            std::string("player_mode_") + m.name,
+            [m](const std::string &dir, pid_t) {
+                std::string p = dir + "/player.dat";
+                return m.mode ? chmod(p.c_str(), m.mode) == 0 : unlink(p.c_str()) == 0;
+            },
+            [m](const std::string &dir, pid_t) {
+                EXPECT_EQ(slurp(dir + "/player.dat"), m.mode ? SAVED : NEW_SAVED);
+                EXPECT_EQ(mode_of(dir + "/player.dat") & 07777, m.want);
+                EXPECT_FALSE(scratch_left(dir));
+            });
+        b.mask = m.mask;
+        if (!m.mode) {
+            b.keys = NEW_KEYS;
+            b.expect = {NEWBIE, "Saving Newbie...\n"};
+        }
+        v.push_back(b);
+    }
+
+    // player.dat a link: the save replaces the file it points to, beside it,
+    // the link stays, and the next run loads the saved character.
+    struct linkcase {
+        const char *name;
+        const char *target;  // what player.dat points to; "@" stands for the folder
+        const char *file;    // the file that holds the character, "@" again
+    };
+    const linkcase links[] = {
+        {"relative", "store/real.dat", "@/store/real.dat"},
+        {"absolute_elsewhere", "@-elsewhere/real.dat", "@-elsewhere/real.dat"},
+        {"chain", "second.link", "@/store/real.dat"},
+        {"dangling", "store/fresh.dat", "@/store/fresh.dat"},
+    };
+    auto at = [](std::string s, const std::string &dir) {
+        size_t k = s.find('@');
+        return k == std::string::npos ? s : s.replace(k, 1, dir);
+    };
+    for (const linkcase &l : links) {
+        bool fresh = std::string(l.name) == "dangling";
+        badfile b = saves(
+            std::string("player_symlink_") + l.name,
+            [=](const std::string &dir, pid_t) {
+                std::string file = at(l.file, dir);
+                std::string folder = file.substr(0, file.rfind('/'));
+                mkdir(folder.c_str(), 0755);
+                if (!fresh && rename((dir + "/player.dat").c_str(), file.c_str()) != 0)
+                    return false;
+                if (fresh && unlink((dir + "/player.dat").c_str()) != 0)
+                    return false;
+                if (std::string(l.name) == "chain" && symlink("store/real.dat", (dir + "/second.link").c_str()) != 0)
+                    return false;
+                return symlink(at(l.target, dir).c_str(), (dir + "/player.dat").c_str()) == 0;
+            },
+            [=](const std::string &dir, pid_t) {
+                std::string file = at(l.file, dir);
+                std::string folder = file.substr(0, file.rfind('/'));
+                EXPECT_EQ(link_of(dir + "/player.dat"), at(l.target, dir));
+                EXPECT_EQ(slurp(file), fresh ? NEW_SAVED : SAVED);
+                EXPECT_FALSE(scratch_left(dir));
+                EXPECT_FALSE(scratch_left(folder));
+                loads_again(dir, "777");
+                if (folder != dir + "/store")
+                    remove_world(folder);
+            });
+        if (fresh) {
+            b.keys = NEW_KEYS;
+            b.expect = {NEWBIE, "Saving Newbie...\n"};
+        }
+        v.push_back(b);
     }
 }
 
@@ -350,134 +922,8 @@ std::vector<badfile> cases()
     v.push_back(bad("player_name_only", "player.dat", TEXT, "Tester", {"Saving Tester...\n"}));
     v.push_back(bad("player_stray_characters", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,x0,80\n",
                  {"You have 27(27) hit, 0(0) mana"}));
+    savecases(v);
     return v;
-}
-
-struct outcome {
-    bool finished = false;  // ended by itself within the time
-    bool signaled = false;
-    int status = -1;
-    std::string out;
-};
-
-// Runs the game in `dir` with `keys` waiting in a pipe, and reads everything
-// it prints; the game is killed if it is not done within `seconds`.
-// As root a file without read permission can still be read, so such cases
-// run the game as nobody.
-constexpr uid_t NOBODY = 65534;
-
-outcome play(const std::string &dir, const std::string &keys, bool unprivileged, int seconds = 20)
-{
-    outcome r;
-    // The build may sit where nobody cannot reach: give nobody its own copy.
-    std::string bin = ORLESK_BIN;
-    if (unprivileged) {
-        bin = dir + "/orlesk-copy";
-        std::filesystem::copy_file(ORLESK_BIN, bin, std::filesystem::copy_options::overwrite_existing);
-        chmod(bin.c_str(), 0755);
-    }
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(125);
-        if (chdir(dir.c_str()) != 0)
-            _exit(125);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        // A sanitizer report must not pass for the game's own status 1.
-        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0", 1);
-        setenv("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1", 1);
-        unsetenv("NO_COLOR");
-        execl(bin.c_str(), "orlesk", (char *)nullptr);
-        _exit(125);
-    }
-    close(in[0]);
-    close(out[1]);
-    // The keys fit the pipe; a game that ends without reading them is fine.
-    if (write(in[1], keys.data(), keys.size()) < 0) {
-    }
-    close(in[1]);
-    time_t deadline = time(nullptr) + seconds;
-    for (;;) {
-        int left = (int)(deadline - time(nullptr));
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p = {out[0], POLLIN, 0};
-        if (poll(&p, 1, left * 1000) <= 0)
-            continue;
-        char buf[4096];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) {
-            r.finished = true;
-            break;
-        }
-        r.out.append(buf, (size_t)n);
-    }
-    close(out[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.signaled = WIFSIGNALED(st);
-    if (WIFEXITED(st))
-        r.status = WEXITSTATUS(st);
-    return r;
-}
-
-std::string make_world(const badfile &c)
-{
-    char tmpl[] = "/tmp/orlesk-bad-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    files f = world();
-    for (auto &[name, body] : f) {
-        if (name == c.file)
-            continue;
-        FILE *out = fopen((dir + "/" + name).c_str(), "wb");
-        fwrite(body.data(), 1, body.size(), out);
-        fclose(out);
-    }
-    std::string p = dir + "/" + c.file;
-    switch (c.how) {
-    case TEXT:
-    case UNREADABLE: {
-        FILE *out = fopen(p.c_str(), "wb");
-        fwrite(c.body.data(), 1, c.body.size(), out);
-        fclose(out);
-        if (c.how == UNREADABLE) {
-            chmod(p.c_str(), 0);
-            chmod(dir.c_str(), 0777);  // the unprivileged game may save there
-        }
-        break;
-    }
-    case MISSING: break;
-    case DIRECTORY: mkdir(p.c_str(), 0755); break;
-    case FIFO: mkfifo(p.c_str(), 0644); break;
-    case LOOP:
-        if (symlink(c.file.c_str(), p.c_str()) != 0)
-            ADD_FAILURE() << "symlink: " << strerror(errno);
-        break;
-    }
-    return dir;
-}
-
-void remove_world(const std::string &dir)
-{
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
-        ADD_FAILURE() << cmd;
-}
-
-std::string shown(const std::string &s)
-{
-    return s.size() > 3000 ? s.substr(0, 1500) + "\n[...]\n" + s.substr(s.size() - 1500) : s;
 }
 
 void PrintTo(const badfile &c, std::ostream *os)
@@ -491,12 +937,18 @@ TEST_P(BadFile, EndsAsDocumented)
 {
     const badfile &c = GetParam();
     signal(SIGPIPE, SIG_IGN);
+    if (c.who == NOT_OWNER && geteuid() != 0)
+        GTEST_SKIP() << "files of another user's need the tests to run as root";
     std::string dir = make_world(c);
-    outcome r = play(dir, c.keys, c.how == UNREADABLE && geteuid() == 0);
+    bool unprivileged = (c.how == UNREADABLE || c.who != SELF) && geteuid() == 0;
+    outcome r = play(dir, c.keys, unprivileged, 20, &c);
+    if (r.status != 125 && r.status != 124 && c.check)
+        c.check(dir, r.pid);
     remove_world(dir);
     if (r.status == 125 && r.out.empty())
         GTEST_SKIP() << "could not start the game as an unprivileged user, which a file without read "
                         "permission needs when the tests run as root";
+    ASSERT_NE(r.status, 124) << "the folder could not be made ready";
 
     ASSERT_TRUE(r.finished) << "the game hung\n" << shown(r.out);
     ASSERT_FALSE(r.signaled) << shown(r.out);

@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -87,6 +89,7 @@ struct options {
     std::function<void(termios &)> tweak;    // the terminal's modes before the start
     files world = tiny_world();
     int cols = 80, rows = 25;                 // the window
+    std::string dir;  // play in this folder as it is, left to the caller, instead of a fresh one
 };
 
 pid_t job_group;
@@ -118,7 +121,8 @@ public:
         if (outfd >= 0 && outfd != master)
             close(outfd);
         close(slave);
-        std::filesystem::remove_all(dir);
+        if (opt.dir.empty())
+            std::filesystem::remove_all(dir);
     }
 
     int slave_fd() const { return slave; }
@@ -182,7 +186,8 @@ public:
     }
 
     // Exit status (128 + signal when killed), or -1 when it does not end in ms.
-    int wait_exit(int ms = 5000)
+    // Unless told to read, what the game writes meanwhile is left unread.
+    int wait_exit(int ms = 5000, bool reading = true)
     {
         auto end = clk::now() + std::chrono::milliseconds(ms);
         while (waited < 0) {
@@ -193,7 +198,7 @@ public:
             }
             if (clk::now() >= end)
                 return -1;
-            if (outfd >= 0)
+            if (outfd >= 0 && reading)
                 pump(5);
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -302,8 +307,9 @@ private:
     void start()
     {
         char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-        dir = mkdtemp(tmpl);
-        for (auto &[name, body] : opt.world) {
+        dir = opt.dir.empty() ? mkdtemp(tmpl) : opt.dir;
+        // A folder given is played as it is.
+        for (auto &[name, body] : opt.dir.empty() ? opt.world : files{}) {
             std::ofstream(dir + "/" + name, std::ios::binary) << body;
             if (body.starts_with("#!"))
                 std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
@@ -1044,7 +1050,7 @@ const char *const SHELL_SCRIPT = "#!/bin/sh\necho SHELL-IN\nread x\necho SHELL-O
 
 std::vector<exit_case> exit_cases()
 {
-    return {
+    std::vector<exit_case> v = {
         {"quit", [](game &g) { g.type("\x7f\x7f\x7fquit\r"); }, 1, 4242},
         {"exit", [](game &g) { g.type("\x7f\x7f\x7f" "exit\r"); }, 1, 4242},
         {"ctrl_c", [](game &g) { g.type("\x03"); }, 1, 4242},
@@ -1082,6 +1088,15 @@ std::vector<exit_case> exit_cases()
          },
          1, 4242},
     };
+    // Every other signal that would end the game unasked ends it as quit does.
+    const std::pair<const char *, int> others[] = {
+        {"sigusr1", SIGUSR1},   {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}, {"sigvtalrm", SIGVTALRM},
+        {"sigprof", SIGPROF},   {"sigxcpu", SIGXCPU}, {"sigxfsz", SIGXFSZ}, {"sigio", SIGIO},
+        {"sigpwr", SIGPWR},     {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+    };
+    for (auto [name, sig] : others)
+        v.push_back({name, [sig = sig](game &g) { kill(g.pid, sig); }, 1, 4242});
+    return v;
 }
 
 class WaysOut : public ::testing::TestWithParam<exit_case> {};
@@ -1278,6 +1293,272 @@ TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
 
 INSTANTIATE_TEST_SUITE_P(Moments, HangUp, ::testing::ValuesIn(hangup_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a terminal that stops reading, then a quit signal ----
+
+// A room long enough that a few looks fill all the terminal holds.
+files long_world()
+{
+    files w = tiny_world();
+    std::string room = "~\nThe square.\n";
+    for (int i = 0; i < 60; i++)
+        room += std::string(78, 'a' + i % 26) + "\n";
+    w["room.dat"] = room + "~\nThe chapel.\nA quiet chapel.\n~\n_\n";
+    return w;
+}
+
+// Waits until the game sits in a write the terminal does not take.
+bool blocked_in_write(game &g)
+{
+    auto end = clk::now() + std::chrono::seconds(3);
+    while (clk::now() < end) {
+        std::string sc = read_file("/proc/" + std::to_string(g.pid) + "/syscall");
+        if (sc.empty()) {
+            // Not ours to look at: a moment is enough to fill the terminal.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return true;
+        }
+        if (sc.rfind(std::to_string(SYS_write) + " ", 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct blocked_case {
+    std::string name;
+    int sig;
+};
+
+void PrintTo(const blocked_case &c, std::ostream *os) { *os << c.name; }
+
+// The fault showed in about half of single tries, so each signal is tried a few times.
+std::vector<blocked_case> blocked_cases()
+{
+    std::vector<blocked_case> v;
+    for (auto [name, sig] : {std::pair{"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sigquit", SIGQUIT}})
+        for (int i = 1; i <= 4; i++)
+            v.push_back({std::string(name) + "_" + std::to_string(i), sig});
+    return v;
+}
+
+class Blocked : public ::testing::TestWithParam<blocked_case> {};
+
+TEST_P(Blocked, QuitSignalEndsWithinTwoSecondsWithTheCharacterSaved)
+{
+    options o;
+    o.world = long_world();
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    std::string looks;
+    for (int i = 0; i < 40; i++)
+        looks += "look\r";
+    g.type(looks);
+    ASSERT_TRUE(blocked_in_write(g)) << "the game never waited for the terminal";
+    auto t0 = clk::now();
+    kill(g.pid, GetParam().sig);
+    int st = g.wait_exit(5000, false);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0);
+    EXPECT_EQ(st, 1);
+    EXPECT_LE(took.count(), 2000);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Blocked, ::testing::ValuesIn(blocked_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+// ---- the wrong-directory loop after shell ----
+
+// A shell that takes the room file away: the game finds itself in the
+// wrong directory and starts it again and again.
+const char *const GONE_SHELL = "#!/bin/sh\necho x >>runs\nmv room.dat room.gone 2>/dev/null\n";
+
+int shell_runs(const game &g)
+{
+    std::string r = read_file(g.dir + "/runs");
+    return (int)std::count(r.begin(), r.end(), '\n');
+}
+
+TEST(WrongDirectory, EndsAtTheEndOfInput)
+{
+    options o;
+    o.script = true;
+    o.input = "\n\nexp\n77\nshell\n";
+    o.world["sh"] = GONE_SHELL;
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    EXPECT_EQ(g.wait_exit(), 1) << g.out;
+    EXPECT_EQ(shell_runs(g), 1);
+    EXPECT_NE(g.out.find("Hey ding dong.  You're in the wrong directory."), std::string::npos) << g.out;
+    EXPECT_EQ(saved_exp(g.dir), 77);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+TEST(WrongDirectory, EndsOnAHangUp)
+{
+    options o;
+    o.world["sh"] = std::string(GONE_SHELL) + "echo SHELL-IN\nread x\n";
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    g.type("shell\r");
+    ASSERT_TRUE(g.wait_for("SHELL-IN"));
+    auto t0 = clk::now();
+    g.hang_up();
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+    EXPECT_EQ(shell_runs(g), 1);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+}
+
+TEST(WrongDirectory, EndsOnAQuitSignal)
+{
+    options o;
+    o.world["sh"] = GONE_SHELL;
+    o.env["SHELL"] = "./sh";
+    game g(o);
+    to_prompt(g);
+    set_exp(g, "4242");
+    g.type("shell\r");
+    // A shell that ends at once, again and again, while the terminal is there.
+    auto end = clk::now() + std::chrono::seconds(5);
+    while (shell_runs(g) < 3 && clk::now() < end)
+        g.pump(10);
+    ASSERT_GE(shell_runs(g), 3);
+    auto t0 = clk::now();
+    kill(g.pid, SIGTERM);
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+    EXPECT_EQ(saved_exp(g.dir), 4242);
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+}
+
+// ---- a data file that vanishes in the middle of play ----
+
+struct gone_case {
+    const char *name;
+    std::function<std::string(const std::string &dir)> act;  // returns where the player file is now
+    bool ends;       // the next look ends the game with the room file's message
+    bool saveable;   // the player file can still be written
+};
+
+void PrintTo(const gone_case &c, std::ostream *os) { *os << c.name; }
+
+const gone_case gone_cases[] = {
+    {"room_file_removed",
+     [](const std::string &dir) {
+         std::filesystem::remove(dir + "/room.dat");
+         return dir;
+     },
+     true, true},
+    {"folder_removed",
+     [](const std::string &dir) {
+         std::filesystem::remove_all(dir);
+         return dir;
+     },
+     true, false},
+    // The game's folder goes with it: nothing is lost, the game goes on.
+    {"folder_renamed",
+     [](const std::string &dir) {
+         std::filesystem::rename(dir, dir + "-moved");
+         return dir + "-moved";
+     },
+     false, true},
+};
+
+class DataGone : public ::testing::TestWithParam<gone_case> {};
+
+TEST_P(DataGone, EndsWithItsMessageAndTheCharacterSaved)
+{
+    const gone_case &c = GetParam();
+    game g;
+    to_prompt(g);
+    size_t at = set_exp(g, "4242");
+    std::string now = c.act(g.dir);
+    g.type("look\r");
+    if (!c.ends) {
+        ASSERT_TRUE(g.wait_for("A wide square.", at)) << g.out.substr(at);
+        g.type("quit\r");
+    }
+    EXPECT_EQ(g.wait_exit(), 1) << g.out.substr(at);
+    std::string tail = g.out.substr(at);
+    const std::string room_err = "\r\n\aError, cannot open ROOM.DAT room description data file.\r\n\r\n";
+    const std::string player_err = "\r\n\aError, cannot open PLAYER.DAT player data file.\r\n\r\n";
+    EXPECT_EQ(tail.find(room_err) != std::string::npos, c.ends) << tail;
+    EXPECT_EQ(tail.find(player_err) != std::string::npos, !c.saveable) << tail;
+    if (c.ends) {
+        EXPECT_NE(tail.find("\x1b[0;37;40m", tail.find(room_err)), std::string::npos) << "the colour is reset";
+    }
+    if (c.saveable) {
+        EXPECT_EQ(saved_exp(now), 4242);
+    }
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    if (now != g.dir)
+        std::filesystem::remove_all(now);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlay, DataGone, ::testing::ValuesIn(gone_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- two games in one folder ----
+
+// Saving in turns, a thousand saves each: every save works, and after each
+// player.dat is exactly the character of the game that saved last. Then
+// both save at the same moment, over and over.
+TEST(TwoGames, SavingInTurnsEachSaveHoldsTheWholeFile)
+{
+    game a;
+    options o;
+    o.dir = a.dir;
+    game b(o);
+    to_prompt(a);
+    to_prompt(b);
+    set_exp(a, "111");
+    set_exp(b, "222");
+    const std::string err = "Error, cannot open PLAYER.DAT";
+    int wrong = 0;
+    for (int i = 0; i < 1000 && wrong < 5; i++) {
+        for (auto [g, exp] : {std::pair{&a, "111"}, std::pair{&b, "222"}}) {
+            size_t from = g->out.size();
+            command(*g, "save");
+            std::string said = g->out.substr(from);
+            std::string file = read_file(a.dir + "/player.dat");
+            std::string want = std::string("Tester\nthe Swordpupil\n27,90,80,0,") + exp + ",20000,1\n";
+            if (said.find("Saving Tester...\r\n") == std::string::npos || said.find(err) != std::string::npos ||
+                file != want) {
+                ADD_FAILURE() << "save " << i << " of the game with " << exp << " exp said:\n"
+                              << said << "\nand left:\n" << file;
+                wrong++;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Saving at the same moment: both saves work, and the file is one of the two characters.
+    const std::string one = "Tester\nthe Swordpupil\n27,90,80,0,111,20000,1\n";
+    const std::string two = "Tester\nthe Swordpupil\n27,90,80,0,222,20000,1\n";
+    for (int i = 0; i < 200 && wrong < 5; i++) {
+        size_t fa = a.out.size(), fb = b.out.size();
+        a.type("save\r");
+        b.type("save\r");
+        ASSERT_TRUE(a.wait_for("Saving Tester...\r\n\r\n<", fa));
+        ASSERT_TRUE(b.wait_for("Saving Tester...\r\n\r\n<", fb));
+        std::string file = read_file(a.dir + "/player.dat");
+        if (a.out.find(err, fa) != std::string::npos || b.out.find(err, fb) != std::string::npos ||
+            (file != one && file != two)) {
+            ADD_FAILURE() << "saving at once, round " << i << ":\n" << a.out.substr(fa) << "\n"
+                          << b.out.substr(fb) << "\nleft:\n" << file;
+            wrong++;
+        }
+    }
+    // And both quit at once.
+    a.type("quit\r");
+    b.type("quit\r");
+    EXPECT_EQ(a.wait_exit(), 1) << a.out.substr(a.out.size() - 300);
+    EXPECT_EQ(b.wait_exit(), 1) << b.out.substr(b.out.size() - 300);
+}
 
 // ---- scripts on standard input ----
 

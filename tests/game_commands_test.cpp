@@ -3,6 +3,7 @@
 #include "support.h"
 #include "game/state.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 
 namespace {
 
@@ -167,6 +168,19 @@ TEST(Chain, TooTiredToMove)
     std::string out = s.line("n").line("d").run();
     EXPECT_NE(after(out, "> n\r\n").find("You are too tired to move.\n"), std::string::npos);
     EXPECT_NE(after(out, "> d\r\n").find("You are too tired to move.\n"), std::string::npos);
+}
+
+// Back from a shell with room.dat gone, and nobody left to type: the game
+// ends, saved, instead of starting shells for ever.
+TEST(Shell, WrongDirectoryEndsAtTheEndOfInput)
+{
+    session s(tiny_world());
+    s.line("exp").line("77").then([&] { std::filesystem::remove(s.dir + "/room.dat"); }).line("shell");
+    std::string out = s.run();
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(count(out, "<SHELL>"), 1) << out;
+    EXPECT_EQ(count(out, "Hey ding dong.  You're in the wrong directory."), 1) << out;
+    EXPECT_EQ(read_file(s.dir + "/player.dat"), "Tester\nthe Swordpupil\n27,90,80,0,77,20000,1\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support.h"
 #include "game/state.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 
 namespace {
 
@@ -141,6 +142,36 @@ TEST(Player, SaveFailureAsksBeforeQuitting)
     EXPECT_NE(out.find(q + "\n<27hp"), std::string::npos) << out;  // n: the game goes on
     EXPECT_NE(out.find("> look\r\nThe square."), std::string::npos);
     EXPECT_NE(out.find(q + "\n"), out.rfind(q + "\n"));
+}
+
+// A player file that is there but cannot be read is not a missing one: the
+// character in it is never replaced by a new one.
+TEST(Player, ThereButUnreadableEndsTheGame)
+{
+    files w = tiny_world();
+    w.erase("player.dat");
+    session s(w);
+    std::filesystem::create_directory(s.dir + "/player.dat");
+    std::string out = s.line("Xyl").type("x").line("quit").run();
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(out.find("Loading data files...\n\aError, cannot open PLAYER.DAT player data file.\n\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Ah, I see we have a new player!"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_directory(s.dir + "/player.dat"));
+}
+
+// A data file gone in the middle of play still ends the game with its
+// message, but the character is saved first.
+TEST(Player, SavedWhenTheRoomFileVanishes)
+{
+    session s(tiny_world());
+    s.line("exp").line("77").then([&] { std::filesystem::remove(s.dir + "/room.dat"); }).line("look");
+    std::string out = s.run();
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(out.find("\n\aError, cannot open ROOM.DAT room description data file.\n\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(s.dir + "/player.dat"), "Tester\nthe Swordpupil\n27,90,80,0,77,20000,1\n");
 }
 
 TEST(Levels, ExperienceRaisesLevels)

@@ -77,6 +77,9 @@ static void doshell(const char *argv0)
         outs("\nHey ding dong.  You're in the wrong directory.  Try going back to\n");
         outf("the directory that ORLESK is in.  It's like %s.\n", argv0);
         outs("Just 'cause I'm nice, I'll give you another chance to fix things.");
+        // Nobody is left to fix things: another shell would only end at once, for ever.
+        if (plat_ended())
+            game_quit();
         plat_shell();
     }
     outs("\n");

@@ -12,23 +12,28 @@ static int nodbl;        // swallow one empty line after warp
 static const char *argv0 = "orlesk";
 static bool player_ready;  // there is a character worth saving
 
-[[noreturn]] void game_quit()
+// Every way out saves the character once there is one, even after a
+// hang-up or with a data file gone: the file is all that survives.
+[[noreturn]] static void leave(bool colour_reset)
 {
-    // Saved even after a hang-up: the file is all that survives.
     if (player_ready)
         saveplayer();
     // Leaving mid-line, the shell's prompt must not follow on the same line.
     if (outcol() > 0)
         outs("\n");
-    color(3);
+    if (colour_reset)
+        color(3);
     plat_exit(1);
+}
+
+[[noreturn]] void game_quit()
+{
+    leave(true);
 }
 
 [[noreturn]] void game_fatal(bool colour_reset)
 {
-    if (colour_reset)
-        color(3);
-    plat_exit(1);
+    leave(colour_reset);
 }
 
 static const char *const banner[] = {

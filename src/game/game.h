@@ -4,9 +4,10 @@
 // The program: start-up, then the loop until quit. Returns only through plat_exit.
 [[noreturn]] void game_main(int argc, char **argv);
 
-// Leaving the game as quit does: the player saved (unless hung up), colour reset.
+// Leaving the game as quit does: the player saved (even after a hang-up), colour reset.
 [[noreturn]] void game_quit();
-// A fatal data-file error: message already printed; colour reset, status 1.
+// A fatal data-file error: message already printed; the player saved once
+// loaded; colour reset when asked; status 1.
 [[noreturn]] void game_fatal(bool colour_reset);
 
 // Where the main loop goes on after a command.

@@ -5,6 +5,7 @@
 #include "platform/utf8.h"
 #include "game/game.h"
 #include "game/state.h"
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -277,8 +278,10 @@ FILE *plat_fopen(const char *name, const char *mode)
 {
     std::string p = path(name);
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
         return nullptr;
+    }
     return fopen(p.c_str(), mode);
 }
 
@@ -329,3 +332,4 @@ void plat_exit(int s)
 }
 
 bool plat_hungup() { return hung; }
+bool plat_ended() { return hung || (!keynext() && script.empty()); }

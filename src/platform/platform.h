@@ -67,10 +67,17 @@ void plat_nosound();       // tone off
 
 // ---- files, all relative to the game's data directory ----
 // fopen for reading or writing; only plain files (never a folder or a FIFO).
+// On failure errno says why, and is ENOENT only when there is no such file.
 FILE *plat_fopen(const char *name, const char *mode);
-// Safe replacement: plat_create opens a scratch file beside `name`;
-// plat_commit flushes it to disk and renames it over `name` (then syncs the
-// folder). Returns 0 on success; on failure the old file is untouched.
+// Safe replacement. plat_create refuses what opening `name` for writing
+// would refuse, then makes a scratch file of a name no other file has beside
+// the file `name` stands for (its links followed), with that file's mode and
+// owner; plat_commit flushes it to disk and renames it over that file (then
+// syncs the folder). It returns 0 on success; on failure the old file is
+// untouched and no scratch file stays. Where the folder takes no scratch
+// file but the file may be written, the file is rewritten in place instead:
+// the new text first, then the rest of a longer old one cut off, so a crash
+// in between leaves the new text followed by old lines.
 FILE *plat_create(const char *name);
 int plat_commit(FILE *f, const char *name);
 
@@ -96,3 +103,6 @@ void plat_sysfacts(sysfacts *f);
 [[noreturn]] void plat_exit(int status);
 // The terminal is gone: nothing more may be written and no question asked.
 bool plat_hungup();
+// No key will ever come: the input ended, the terminal hung up or a quit
+// signal came. Looks without waiting; keys typed meanwhile stay queued.
+bool plat_ended();

@@ -4,10 +4,12 @@
 #include "platform/audio.h"
 #include "platform/utf8.h"
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,6 +26,8 @@ constexpr int CPR_WAIT_MS = 300;     // how long a terminal may take to report t
 constexpr long CPR_BUDGET_MS = 450;  // all the reports of start-up together
 constexpr int KQSIZE = 512;          // keys read but not yet taken
 constexpr int READMAX = 256;         // bytes taken from the terminal at once
+constexpr long QUIT_WRITE_MS = 500;  // how long a terminal may hold up output once the game must end
+constexpr long TICK_NS = 50000000;   // how often a write it holds up is woken to look at the time
 
 bool ready;            // setup has run
 bool tty_in, tty_out;
@@ -38,6 +42,14 @@ termmode mode = M_OFF;
 // Set by the handlers, acted on by the key wait. A hang-up also ends the game.
 volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
 sigset_t caught;       // the signals above
+
+// Once the game must end, a timer interrupts any write the terminal will not
+// take, so the way out (and the save on it) is never held up for ever.
+timer_t tick;
+bool tick_made;
+volatile sig_atomic_t ticking;
+bool quit_noted;       // the first write after the quit signal has looked at the time
+timespec quit_at;
 
 bool hung;             // the terminal is gone: write nothing more
 bool ended;            // no more keys: the input ended or a signal ends the game
@@ -77,6 +89,13 @@ void on_signal(int sig)
     case SIGHUP: sig_hup = 1; sig_quit = 1; break;
     default: sig_quit = 1; break;
     }
+    if (sig_quit && tick_made && !ticking) {
+        int e = errno;
+        ticking = 1;
+        itimerspec every = {{0, TICK_NS}, {0, TICK_NS}};
+        timer_settime(tick, 0, &every, nullptr);
+        errno = e;
+    }
 }
 
 void catchsig(int sig)
@@ -94,10 +113,23 @@ long ms_since(const timespec &t)
     return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
 }
 
+// After a quit signal the terminal has a moment to take the last output;
+// then what it will not take is dropped, and nothing more is tried.
+bool quit_overdue()
+{
+    if (!sig_quit)
+        return false;
+    if (!quit_noted) {
+        quit_noted = true;
+        clock_gettime(CLOCK_MONOTONIC, &quit_at);
+    }
+    return ms_since(quit_at) >= QUIT_WRITE_MS;
+}
+
 void rawwrite(int fd, const char *s, size_t n)
 {
     while (n > 0 && !hung) {
-        if (sig_hup) {
+        if (sig_hup || quit_overdue()) {
             hung = true;
             return;
         }
@@ -430,9 +462,21 @@ void setup()
     tty_out = isatty(1);
     if (tty_in && cooked.c_cc[VERASE] != _POSIX_VDISABLE)
         erase_char = cooked.c_cc[VERASE];
-    static const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+    sigevent ev = {};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    tick_made = timer_create(CLOCK_MONOTONIC, &ev, &tick) == 0;
+    // Every signal that would end the game unasked ends it as quit does;
+    // faults (SIGSEGV and the like) are left to end it at once.
+    static const int sigs[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP, SIGCONT,
+                               SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                               SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
     sigemptyset(&caught);
     for (int s : sigs) {
+        sigaddset(&caught, s);
+        catchsig(s);
+    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++) {
         sigaddset(&caught, s);
         catchsig(s);
     }
@@ -747,47 +791,221 @@ FILE *plat_fopen(const char *name, const char *mode)
     return f;
 }
 
-static void scratchname(char *out, size_t size, const char *name)
+namespace {
+
+// The save in progress. One at a time: plat_create fills these, plat_commit uses them.
+char save_target[PATH_MAX];   // the file replaced, its links followed
+char save_dir[PATH_MAX];      // the folder that holds it
+char save_base[NAME_MAX + 1]; // its own name in that folder
+char save_scratch[PATH_MAX];  // the scratch file beside it
+bool save_inplace;            // no scratch file: the old file is rewritten where it is
+unsigned save_seq;            // numbers the scratch files of this run
+bool swept;                   // leftovers of killed games were looked for
+
+// dir + "/" + name, or name alone in the current folder (so the calls name
+// the file as the game does). False when it does not fit.
+bool joinpath(char *out, const char *dir, const char *name)
 {
-    snprintf(out, size, "%s.new", name);
+    int n = strcmp(dir, ".") == 0   ? snprintf(out, PATH_MAX, "%s", name)
+            : strcmp(dir, "/") == 0 ? snprintf(out, PATH_MAX, "/%s", name)
+                                    : snprintf(out, PATH_MAX, "%s/%s", dir, name);
+    return n >= 0 && n < PATH_MAX;
 }
+
+// The file a name stands for: symbolic links followed to their end, which
+// need not exist yet. Splits it into folder and name.
+bool resolve(const char *name)
+{
+    char p[PATH_MAX], link[PATH_MAX];
+    if (snprintf(p, sizeof p, "%s", name) >= (int)sizeof p)
+        return false;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(p, &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (hops == 40) {
+            errno = ELOOP;
+            return false;
+        }
+        ssize_t n = readlink(p, link, sizeof link - 1);
+        if (n < 0)
+            return false;
+        link[n] = '\0';
+        const char *slash = strrchr(p, '/');
+        if (link[0] != '/' && slash) {
+            // Relative to the folder that holds the link.
+            int keep = (int)(slash - p) + 1;
+            if (keep + n >= (int)sizeof p) {
+                errno = ENAMETOOLONG;
+                return false;
+            }
+            memcpy(p + keep, link, (size_t)n + 1);
+        } else {
+            memcpy(p, link, (size_t)n + 1);
+        }
+    }
+    const char *slash = strrchr(p, '/');
+    const char *base = slash ? slash + 1 : p;
+    if (strlen(base) > NAME_MAX || !*base) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    strcpy(save_base, base);
+    if (!slash)
+        strcpy(save_dir, ".");
+    else if (slash == p)
+        strcpy(save_dir, "/");
+    else
+        snprintf(save_dir, sizeof save_dir, "%.*s", (int)(slash - p), p);
+    strcpy(save_target, p);
+    return true;
+}
+
+// A scratch file of this game's own naming: <name>.<pid>.<n>.new. Returns
+// the pid, or 0 when the name is not one.
+long scratchpid(const char *entry)
+{
+    size_t bl = strlen(save_base);
+    if (strncmp(entry, save_base, bl) != 0 || entry[bl] != '.')
+        return 0;
+    const char *s = entry + bl + 1;
+    long pid = 0;
+    int digits = 0;
+    for (; *s >= '0' && *s <= '9' && digits < 10; s++, digits++)
+        pid = pid * 10 + (*s - '0');
+    if (digits == 0 || *s++ != '.')
+        return 0;
+    for (digits = 0; *s >= '0' && *s <= '9' && digits < 10; s++)
+        digits++;
+    if (digits == 0 || strcmp(s, ".new") != 0 || pid <= 0 || pid > INT_MAX)
+        return 0;
+    return pid;
+}
+
+constexpr long LEFTOVER_AGE = 60;  // seconds: no save of a live game takes so long
+
+// Removes the scratch files that killed games left beside the file: only
+// regular files of this naming, the player's own and no other file's links,
+// whose game is gone and which have not been touched for a minute (a game
+// on another machine or in another process space may be saving meanwhile).
+void sweep_leftovers()
+{
+    DIR *d = opendir(save_dir);
+    if (!d)
+        return;
+    time_t now = time(nullptr);
+    while (dirent *e = readdir(d)) {
+        long pid = scratchpid(e->d_name);
+        if (pid == 0 || pid == (long)getpid())
+            continue;
+        if (kill((pid_t)pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
+            now - st.st_mtime < LEFTOVER_AGE)
+            continue;
+        unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+}  // namespace
 
 FILE *plat_create(const char *name)
 {
-    char tmp[256];
-    scratchname(tmp, sizeof tmp, name);
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!resolve(name))
         return nullptr;
+    // The save may go where opening the file for writing may, and no further.
+    struct stat st;
+    int old = open(save_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(old);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (old < 0 && errno != ENOENT)
+        return nullptr;
+    // A name no other file has, made here and now: never a file or link
+    // that was there before.
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; tries++) {
+        char scratch[NAME_MAX + 1];
+        int n = snprintf(scratch, sizeof scratch, "%s.%ld.%u.new", save_base, (long)getpid(), ++save_seq);
+        if (n >= (int)sizeof scratch || !joinpath(save_scratch, save_dir, scratch)) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        fd = open(save_scratch, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    save_inplace = false;
+    if (fd < 0) {
+        // A folder the player may not write, with a file the player may:
+        // the file is rewritten where it is, as opening it for writing would.
+        if (old < 0 || (errno != EACCES && errno != EPERM)) {
+            if (old >= 0)
+                close(old);
+            return nullptr;
+        }
+        fd = old;
+        old = -1;
+        save_inplace = true;
+    } else if (old >= 0) {
+        // The old file's owner and its mode, whatever the umask.
+        if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not ours to give away (only root may): the new file is the player's.
+        }
+        if (fchmod(fd, st.st_mode & 07777) != 0) {
+            close(fd);
+            close(old);
+            unlink(save_scratch);
+            return nullptr;
+        }
+    }
+    if (old >= 0)
+        close(old);
     FILE *f = fdopen(fd, "w");
     if (!f) {
         close(fd);
-        unlink(tmp);
+        if (!save_inplace)
+            unlink(save_scratch);
     }
     return f;
 }
 
-int plat_commit(FILE *f, const char *name)
+int plat_commit(FILE *f, const char *)
 {
-    char tmp[256];
-    scratchname(tmp, sizeof tmp, name);
-    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+    int fd = fileno(f);
+    bool ok = fflush(f) == 0 && !ferror(f);
+    // In place, the end of a longer old text is cut off only once the new
+    // text is whole: a kill in between leaves the new text, then old lines.
+    if (save_inplace && ok)
+        ok = ftruncate(fd, ftello(f)) == 0;
+    ok = ok && fsync(fd) == 0;
     ok = (fclose(f) == 0) && ok;
+    if (save_inplace)
+        return ok ? 0 : -1;
     if (ok)
-        ok = rename(tmp, name) == 0;
+        ok = rename(save_scratch, save_target) == 0;
     if (!ok) {
-        unlink(tmp);
+        unlink(save_scratch);
         return -1;
     }
     // The rename itself must reach the disk too.
-    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    int dir = open(save_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
+    if (!swept) {
+        swept = true;
+        sweep_leftovers();
+    }
     return 0;
 }
-
 
 int plat_shell()
 {
@@ -921,4 +1139,14 @@ bool plat_hungup()
     setup();
     checksignals();
     return hung;
+}
+
+bool plat_ended()
+{
+    setup();
+    checksignals();
+    // An input that has ended says so to a read that does not wait.
+    if (!ended && kq_len == 0)
+        readsome(0);
+    return ended;
 }

@@ -4,7 +4,18 @@
 #include "console/console.h"
 #include "world/world.h"
 #include "game/game.h"
+#include <cerrno>
 #include <cstring>
+
+static const char *const cannot = "\n\aError, cannot open PLAYER.DAT player data file.\n\n";
+
+// The file is there but cannot be read: the character in it must never be
+// replaced by a new one, so the game ends as with any other data file.
+[[noreturn]] static void unreadable()
+{
+    outs(cannot);
+    game_fatal(true);
+}
 
 // Reads a whole line, keeping at most size-1 characters of it.
 static bool wholeline(rdfile *r, char *buf, size_t size)
@@ -67,6 +78,8 @@ void loadplayer()
 {
     rdfile r;
     if (!rd_open(&r, "player.dat")) {
+        if (errno != ENOENT)
+            unreadable();
         create();
         return;
     }
@@ -75,7 +88,10 @@ void loadplayer()
     wholeline(&r, pl.title, sizeof pl.title);
     rd_scan(&r, "%d,%d,%d,%d,%lu,%d,%d\n", &pl.maxhit, &pl.maxmana, &pl.maxmove,
             &pl.alignment, &pl.exp, &pl.gold, &pl.level);
+    bool failed = ferror(r.f);
     rd_close(&r);
+    if (failed)
+        unreadable();
     // A level outside the table would index past it.
     if (pl.level < 1)
         pl.level = 1;
@@ -94,6 +110,6 @@ int saveplayer()
         if (plat_commit(f, "player.dat") == 0)
             return 0;
     }
-    outs("\n\aError, cannot open PLAYER.DAT player data file.\n\n");
+    outs(cannot);
     return 1;
 }

@@ -3,6 +3,7 @@
 // jumps back into checkplat_run.
 #include "tools/check_platform.h"
 #include "platform/platform.h"
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <sys/stat.h>
@@ -45,8 +46,10 @@ FILE *plat_fopen(const char *name, const char *mode)
 {
     std::string p = folder + "/" + name;
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
         return nullptr;
+    }
     return fopen(p.c_str(), mode);
 }
 
@@ -64,6 +67,7 @@ int plat_getch() { return KEY_EOF; }
 int plat_readline(char *, int) { return -1; }
 bool plat_interactive() { return false; }
 bool plat_hungup() { return true; }
+bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
 void plat_cls() {}

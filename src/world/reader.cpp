@@ -3,6 +3,7 @@
 // overflowing, and no read writes past its buffer.
 #include "world/world.h"
 #include "platform/platform.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -17,8 +18,11 @@ bool rd_open(rdfile *r, const char *name)
     r->line = 1;
     r->pushback = -1;
     r->shifted = false;
-    if (!r->f)
+    if (!r->f) {
+        int e = errno;  // the caller may want to know why
         rd_report(r, 0, REPORT_ERROR, "cannot open the file (missing or unreadable)");
+        errno = e;
+    }
     return r->f != nullptr;
 }
 

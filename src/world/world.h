@@ -13,7 +13,8 @@ struct rdfile {
     int pushback;     // one character put back, or -1
     bool shifted;     // a fault displaced what follows: later reports would echo it
 };
-// Opens a data file; a failure is reported (without the hook: nothing).
+// Opens a data file; a failure is reported (without the hook: nothing) and
+// leaves errno as plat_fopen set it.
 bool rd_open(rdfile *r, const char *name);
 void rd_close(rdfile *r);
 int rd_getc(rdfile *r);
