@@ -29,6 +29,11 @@ struct fake_options {
     bool ansi = true;          // the terminal answers the cursor report
     bool no_color = false;
     bool fail_save = false;    // plat_create fails
+    // plat_stamp calls every file settled, however new: a test that changes
+    // a file mid-session gives each version its own modification time (the
+    // fake keeps file times in whole seconds). Off, files changed within the
+    // last 2 seconds are unsettled, as on the real machine.
+    bool settled_files = true;
     int dos_major = -1, dos_minor = 0;
     // The rest of the facts plat_sysfacts reports.
     int dos_drive = 2;         // 0 for A; used when dos_major >= 0

@@ -2,6 +2,7 @@
 // console, with the keys translated as the old keyboard gave them.
 #include "platform/platform.h"
 #include "platform/audio.h"
+#include "platform/filestamp.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -798,3 +799,5 @@ bool plat_hungup()
     checksignals();
     return hung;
 }
+
+bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }

@@ -3,6 +3,7 @@
 // jumps back into checkplat_run.
 #include "tools/check_platform.h"
 #include "platform/platform.h"
+#include "platform/filestamp.h"
 #include <csetjmp>
 #include <cstring>
 #include <sys/stat.h>
@@ -48,6 +49,8 @@ FILE *plat_fopen(const char *name, const char *mode)
         return nullptr;
     return fopen(p.c_str(), mode);
 }
+
+bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }
 
 // The checker never writes: the player file stays as it is.
 FILE *plat_create(const char *) { return nullptr; }
