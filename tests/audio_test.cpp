@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -283,6 +285,29 @@ TEST_F(Speaker, AMissingDeviceIsSilence)
     EXPECT_FALSE(st.open);
 }
 
+// Environment variables changed for a test and put back after it.
+struct saved_env {
+    std::vector<std::pair<std::string, std::optional<std::string>>> was;
+    void set(const char *name, const char *value)  // null: unset
+    {
+        const char *v = getenv(name);
+        was.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~saved_env()
+    {
+        for (auto it = was.rbegin(); it != was.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+};
+
 struct env_case {
     const char *ssh_connection, *ssh_tty, *pulse_server;
     bool remote;
@@ -299,33 +324,89 @@ TEST(SpeakerSession, OverSshOnlyWhenAudioIsSentBack)
         {"", "", nullptr, false},  // set but empty, as some shells leave them
         {nullptr, nullptr, "tcp:localhost:4713", false},
     };
-    const char *names[] = {"SSH_CONNECTION", "SSH_TTY", "PULSE_SERVER"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; i++) {
-        const char *v = getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-    }
     for (const env_case &c : cases) {
-        const char *vals[] = {c.ssh_connection, c.ssh_tty, c.pulse_server};
-        for (int i = 0; i < 3; i++) {
-            if (vals[i])
-                setenv(names[i], vals[i], 1);
-            else
-                unsetenv(names[i]);
-        }
+        saved_env env;
+        env.set("SSH_CONNECTION", c.ssh_connection);
+        env.set("SSH_TTY", c.ssh_tty);
+        env.set("PULSE_SERVER", c.pulse_server);
         SCOPED_TRACE(testing::Message() << (c.ssh_connection ? c.ssh_connection : "-") << " / "
                                         << (c.ssh_tty ? c.ssh_tty : "-") << " / "
                                         << (c.pulse_server ? c.pulse_server : "-"));
         EXPECT_EQ(audio_remote_session(), c.remote);
     }
-    for (int i = 0; i < 3; i++) {
-        if (had[i])
-            setenv(names[i], saved[i].c_str(), 1);
-        else
-            unsetenv(names[i]);
+}
+
+#ifdef ORLESK_HAVE_ALSA
+
+// What the machine itself offers, beyond the user's folders and environment.
+bool machine_has_sound()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists("/etc/asound.conf", ec) || fs::exists("/run/pulse/native", ec))
+        return true;
+    for (const fs::directory_entry &e : fs::directory_iterator("/dev/snd", ec)) {
+        std::string n = e.path().filename();
+        if (n.rfind("pcmC", 0) == 0 && n.back() == 'p')
+            return true;
+    }
+    return false;
+}
+
+struct likely_case {
+    const char *var, *value;  // one variable set for the case, or none
+    const char *file;         // made under the case's folder: home/, run/ or conf/
+    bool likely;
+};
+
+TEST(SpeakerSession, TriesTheDefaultDeviceOnlyWhereSoundCanGo)
+{
+    const likely_case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"PULSE_SERVER", "tcp:localhost:4713", nullptr, true},
+        {"PULSE_SERVER", "", nullptr, false},
+        {"PIPEWIRE_REMOTE", "pipewire-0", nullptr, true},
+        {"ALSA_CONFIG_PATH", "/etc/orlesk-alsa.conf", nullptr, true},
+        {nullptr, nullptr, "run/pulse/native", true},
+        {nullptr, nullptr, "run/pipewire-0", true},
+        {nullptr, nullptr, "run/bus", false},
+        {nullptr, nullptr, "home/.asoundrc", true},
+        {nullptr, nullptr, "home/.config/alsa/asoundrc", true},
+        {nullptr, nullptr, "conf/alsa/asoundrc", true},
+    };
+    namespace fs = std::filesystem;
+    bool machine = machine_has_sound();
+    for (const likely_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.var ? c.var : "") << "=" << (c.value ? c.value : "")
+                                        << " " << (c.file ? c.file : ""));
+        if (!c.likely && machine)
+            continue;  // this machine has a device or a configuration of its own
+        char tmpl[] = "/tmp/orlesk_probe_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        fs::path dir = tmpl;
+        for (const char *sub : {"home", "run", "conf"})
+            fs::create_directory(dir / sub);
+        if (c.file) {
+            fs::create_directories((dir / c.file).parent_path());
+            FILE *f = fopen((dir / c.file).c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fclose(f);
+        }
+        {
+            saved_env env;
+            env.set("HOME", (dir / "home").c_str());
+            env.set("XDG_RUNTIME_DIR", (dir / "run").c_str());
+            env.set("XDG_CONFIG_HOME", (dir / "conf").c_str());
+            for (const char *v : {"PULSE_SERVER", "PIPEWIRE_REMOTE", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"})
+                env.set(v, nullptr);
+            if (c.var)
+                env.set(c.var, c.value);
+            EXPECT_EQ(audio_device_likely(), c.likely);
+        }
+        fs::remove_all(dir);
     }
 }
+
+#endif
 
 } // namespace

@@ -30,9 +30,14 @@ size_t tone_len(int rate, int ms, int *rest);
 void tone_ramp(int16_t *s, size_t n, size_t at, size_t len, bool down);
 
 // For tests and diagnostics.
-// Closes any open device and opens the named one ("null" plays to nowhere).
-// Afterwards the default device is no longer tried. False when it can't be opened.
+// Closes any open device and opens the named one ("null" plays to nowhere),
+// whatever audio_device_likely says. Afterwards the default device is no
+// longer tried. False when it can't be opened.
 bool audio_open_device(const char *name);
+// A playback device, a running sound server or a configuration that may
+// lead to one is there: only then is the default device tried, since
+// loading the audio library to find out costs far more than looking.
+bool audio_device_likely();
 // The player is over SSH with no audio sent back: the default device would
 // sound on the far machine, so it is never opened.
 bool audio_remote_session();

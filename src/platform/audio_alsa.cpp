@@ -1,14 +1,39 @@
 // The speaker through ALSA's default device (and from there PulseAudio or
 // PipeWire). The game only ever waits for the delays it asks for: the PCM is
 // non-blocking with a short buffer, and samples that find no room are dropped.
+// The library is loaded only when a tone is about to sound somewhere: mapped
+// at start-up it would double the game's memory, on machines that have no
+// sound at all just as on those that do.
 #include "platform/audio.h"
 #include <alsa/asoundlib.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
+
+// Every library call the speaker makes, looked up once the library is loaded.
+#define ALSA_CALLS(X)                                                              \
+    X(snd_lib_error_set_handler) X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_drop)  \
+    X(snd_pcm_prepare) X(snd_pcm_resume) X(snd_pcm_avail) X(snd_pcm_writei)        \
+    X(snd_pcm_hw_params_sizeof) X(snd_pcm_hw_params_any)                          \
+    X(snd_pcm_hw_params_set_access) X(snd_pcm_hw_params_set_format)               \
+    X(snd_pcm_hw_params_set_channels) X(snd_pcm_hw_params_set_rate_near)          \
+    X(snd_pcm_hw_params_set_buffer_time_near) X(snd_pcm_hw_params_set_period_time_near) \
+    X(snd_pcm_hw_params) X(snd_pcm_sw_params_sizeof) X(snd_pcm_sw_params_current) \
+    X(snd_pcm_sw_params_set_start_threshold) X(snd_pcm_sw_params)
+
+struct {
+#define FIELD(f) decltype(&::f) f;
+    ALSA_CALLS(FIELD)
+#undef FIELD
+} lib;
 
 constexpr int WANT_RATE = 48000;
 constexpr unsigned BUFFER_US = 50000;  // a whole combat tick goes in at one write
@@ -51,30 +76,33 @@ void reset_tone()
 
 bool configure(snd_pcm_t *p)
 {
-    snd_pcm_hw_params_t *hw;
-    snd_pcm_hw_params_alloca(&hw);
+    // As the library's own alloca macros do, through the loaded calls.
+    size_t hwsize = lib.snd_pcm_hw_params_sizeof();
+    snd_pcm_hw_params_t *hw = (snd_pcm_hw_params_t *)alloca(hwsize);
+    memset(hw, 0, hwsize);
     unsigned r = WANT_RATE, buffer_us = BUFFER_US, period_us = PERIOD_US;
     int dir = 0;
-    if (snd_pcm_hw_params_any(p, hw) < 0 ||
-        snd_pcm_hw_params_set_access(p, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(p, hw, SND_PCM_FORMAT_S16) < 0 ||
-        snd_pcm_hw_params_set_channels(p, hw, 1) < 0 ||
-        snd_pcm_hw_params_set_rate_near(p, hw, &r, &dir) < 0)
+    if (lib.snd_pcm_hw_params_any(p, hw) < 0 ||
+        lib.snd_pcm_hw_params_set_access(p, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        lib.snd_pcm_hw_params_set_format(p, hw, SND_PCM_FORMAT_S16) < 0 ||
+        lib.snd_pcm_hw_params_set_channels(p, hw, 1) < 0 ||
+        lib.snd_pcm_hw_params_set_rate_near(p, hw, &r, &dir) < 0)
         return false;
     // Both near-misses are fine; the device keeps what it can do.
-    snd_pcm_hw_params_set_buffer_time_near(p, hw, &buffer_us, &dir);
-    snd_pcm_hw_params_set_period_time_near(p, hw, &period_us, &dir);
-    if (snd_pcm_hw_params(p, hw) < 0)
+    lib.snd_pcm_hw_params_set_buffer_time_near(p, hw, &buffer_us, &dir);
+    lib.snd_pcm_hw_params_set_period_time_near(p, hw, &period_us, &dir);
+    if (lib.snd_pcm_hw_params(p, hw) < 0)
         return false;
     if (r < 1000 || r > 200000)
         return false;
 
     // Start on the first sample written: a beep must not wait for a full buffer.
-    snd_pcm_sw_params_t *sw;
-    snd_pcm_sw_params_alloca(&sw);
-    if (snd_pcm_sw_params_current(p, sw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(p, sw, 1) < 0 ||
-        snd_pcm_sw_params(p, sw) < 0)
+    size_t swsize = lib.snd_pcm_sw_params_sizeof();
+    snd_pcm_sw_params_t *sw = (snd_pcm_sw_params_t *)alloca(swsize);
+    memset(sw, 0, swsize);
+    if (lib.snd_pcm_sw_params_current(p, sw) < 0 ||
+        lib.snd_pcm_sw_params_set_start_threshold(p, sw, 1) < 0 ||
+        lib.snd_pcm_sw_params(p, sw) < 0)
         return false;
 
     rate = (int)r;
@@ -86,15 +114,63 @@ bool configure(snd_pcm_t *p)
     return true;
 }
 
+// Loads the library and looks up its calls, once; false when it is not installed.
+bool load()
+{
+    static bool done, ok;
+    if (done)
+        return ok;
+    done = true;
+    void *h = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return false;
+    ok = true;
+#define LOOKUP(f) ok = ok && (lib.f = reinterpret_cast<decltype(lib.f)>(dlsym(h, #f))) != nullptr;
+    ALSA_CALLS(LOOKUP)
+#undef LOOKUP
+    if (!ok) {
+        dlclose(h);
+        return false;
+    }
+    lib.snd_lib_error_set_handler(quiet);
+    return true;
+}
+
+bool exists(const char *dir, const char *name)
+{
+    char path[512];
+    snprintf(path, sizeof path, "%s%s", dir, name);
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+bool playback_card()
+{
+    DIR *d = opendir("/dev/snd");
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent *e = readdir(d)) {
+        size_t len = strlen(e->d_name);
+        if (strncmp(e->d_name, "pcmC", 4) == 0 && e->d_name[len - 1] == 'p') {
+            found = true;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
 bool open_named(const char *name)
 {
     tried = true;
-    snd_lib_error_set_handler(quiet);
+    if (!load())
+        return false;
     snd_pcm_t *p;
-    if (snd_pcm_open(&p, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (lib.snd_pcm_open(&p, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;
     if (!configure(p)) {
-        snd_pcm_close(p);
+        lib.snd_pcm_close(p);
         return false;
     }
     pcm = p;
@@ -105,20 +181,20 @@ bool open_named(const char *name)
 // suspend is recovered without the library's own recovery, which sleeps.
 bool recover(long err)
 {
-    if (err == -ESTRPIPE && snd_pcm_resume(pcm) == 0)
+    if (err == -ESTRPIPE && lib.snd_pcm_resume(pcm) == 0)
         return true;
     if (err == -EPIPE || err == -ESTRPIPE)
-        return snd_pcm_prepare(pcm) == 0;
+        return lib.snd_pcm_prepare(pcm) == 0;
     return false;
 }
 
 long room()
 {
-    snd_pcm_sframes_t a = snd_pcm_avail(pcm);
+    snd_pcm_sframes_t a = lib.snd_pcm_avail(pcm);
     if (a < 0) {
         if (!recover(a))
             return -1;
-        a = snd_pcm_avail(pcm);
+        a = lib.snd_pcm_avail(pcm);
     }
     return a < 0 ? -1 : (long)a;
 }
@@ -127,10 +203,10 @@ void put(const int16_t *s, size_t n)
 {
     if (n == 0)
         return;
-    snd_pcm_sframes_t w = snd_pcm_writei(pcm, s, n);
+    snd_pcm_sframes_t w = lib.snd_pcm_writei(pcm, s, n);
     if (w == -EPIPE || w == -ESTRPIPE) {
         if (recover(w))
-            w = snd_pcm_writei(pcm, s, n);
+            w = lib.snd_pcm_writei(pcm, s, n);
     }
     if (w < 0)
         w = 0;
@@ -207,6 +283,32 @@ void feed(size_t n, timespec deadline)
 
 } // namespace
 
+bool audio_device_likely()
+{
+    // A sound server named, or a configuration put in ALSA's place.
+    if (set("PULSE_SERVER") || set("PIPEWIRE_REMOTE") || set("ALSA_CONFIG_PATH") ||
+        set("ALSA_CONFIG_DIR"))
+        return true;
+    // A running server's socket, in the user's runtime folder or system-wide.
+    const char *run = getenv("XDG_RUNTIME_DIR");
+    char uidrun[32];
+    if (!run || !*run) {
+        snprintf(uidrun, sizeof uidrun, "/run/user/%u", (unsigned)getuid());
+        run = uidrun;
+    }
+    if (exists(run, "/pulse/native") || exists(run, "/pipewire-0") ||
+        exists("/run/pulse/native", ""))
+        return true;
+    // A configuration of one's own or the machine's may name any default.
+    const char *home = getenv("HOME");
+    const char *conf = getenv("XDG_CONFIG_HOME");
+    if (home && *home && (exists(home, "/.asoundrc") || exists(home, "/.config/alsa/asoundrc")))
+        return true;
+    if ((conf && *conf && exists(conf, "/alsa/asoundrc")) || exists("/etc/asound.conf", ""))
+        return true;
+    return playback_card();
+}
+
 bool audio_remote_session()
 {
     // Over SSH the default device is the far machine's, which the player
@@ -236,10 +338,13 @@ void audio_delay(int ms)
     if (gen.hz != 0) {
         // Opened here rather than at tone on so that the one slow open is
         // counted within the first delay.
-        if (!pcm && !tried && !audio_remote_session() && open_named("default")) {
-            int hz = gen.hz;  // the device may have chosen another rate
-            reset_tone();
-            tone_set(&gen, hz);
+        if (!pcm && !tried) {
+            tried = true;
+            if (!audio_remote_session() && audio_device_likely() && open_named("default")) {
+                int hz = gen.hz;  // the device may have chosen another rate
+                reset_tone();
+                tone_set(&gen, hz);
+            }
         }
         if (pcm)
             feed(tone_len(rate, ms, &rest), deadline);
@@ -266,8 +371,8 @@ void audio_close()
 {
     if (pcm) {
         // Drop, never drain: draining waits for the queue to play out.
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
+        lib.snd_pcm_drop(pcm);
+        lib.snd_pcm_close(pcm);
         pcm = nullptr;
     }
     nheld = 0;

@@ -19,6 +19,7 @@ void audio_delay(int ms)
 }
 
 bool audio_open_device(const char *) { return false; }
+bool audio_device_likely() { return false; }
 static bool set(const char *name)
 {
     const char *v = getenv(name);

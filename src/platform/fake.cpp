@@ -3,6 +3,7 @@
 #include "platform/fake.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "platform/filestamp.h"
 #include "game/game.h"
 #include "game/state.h"
 #include <cerrno>
@@ -273,6 +274,18 @@ bool plat_no_color() { return opts.no_color; }
 void plat_sound(int hz) { sounds.push_back("tone " + std::to_string(hz)); }
 void plat_delay(int ms) { sounds.push_back("delay " + std::to_string(ms)); }
 void plat_nosound() { sounds.push_back("off"); }
+
+bool plat_stamp(FILE *f, filestamp *s)
+{
+    if (!stat_stamp(f, s))
+        return false;
+    // Times in whole seconds, as the coarsest file systems keep them: two
+    // changes within one second look alike.
+    s->mtime_ns -= s->mtime_ns % 1000000000;
+    s->ctime_ns -= s->ctime_ns % 1000000000;
+    s->settled = s->settled || opts.settled_files;
+    return true;
+}
 
 FILE *plat_fopen(const char *name, const char *mode)
 {

@@ -34,6 +34,11 @@ struct fake_options {
     bool fail_save = false;    // plat_create fails
     bool interactive = false;  // a person types (the editing keys apply), not a script
     int columns = 0;           // the screen's width; 0 unknown
+    // plat_stamp calls every file settled, however new: a test that changes
+    // a file mid-session gives each version its own modification time (the
+    // fake keeps file times in whole seconds). Off, files changed within the
+    // last 2 seconds are unsettled, as on the real machine.
+    bool settled_files = true;
     int dos_major = -1, dos_minor = 0;
     // The rest of the facts plat_sysfacts reports.
     int dos_drive = 2;         // 0 for A; used when dos_major >= 0

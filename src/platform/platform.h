@@ -80,6 +80,17 @@ FILE *plat_fopen(const char *name, const char *mode);
 // in between leaves the new text followed by old lines.
 FILE *plat_create(const char *name);
 int plat_commit(FILE *f, const char *name);
+// What tells one state of an open file from another: where it lives, its
+// size, its modification and change times. settled: it last changed long
+// enough ago that any later change will show in these. False when the
+// platform can't tell.
+struct filestamp {
+    uint64_t dev, ino;
+    int64_t size;
+    int64_t mtime_ns, ctime_ns;
+    bool settled;
+};
+bool plat_stamp(FILE *f, filestamp *s);
 
 // ---- command interpreter ----
 // Runs the user's shell with the terminal in its normal mode.

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/audio.h"
 #include "platform/utf8.h"
+#include "platform/filestamp.h"
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -1150,3 +1151,5 @@ bool plat_ended()
         readsome(0);
     return ended;
 }
+
+bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }

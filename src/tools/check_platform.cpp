@@ -4,6 +4,7 @@
 #include "tools/check_platform.h"
 #include "platform/platform.h"
 #include <cerrno>
+#include "platform/filestamp.h"
 #include <csetjmp>
 #include <cstring>
 #include <sys/stat.h>
@@ -52,6 +53,8 @@ FILE *plat_fopen(const char *name, const char *mode)
     }
     return fopen(p.c_str(), mode);
 }
+
+bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }
 
 // The checker never writes: the player file stays as it is.
 FILE *plat_create(const char *) { return nullptr; }

@@ -1,9 +1,51 @@
-// The room file: counted once at start-up, scanned again for every description.
+// The room file: counted once at start-up, read again for every description.
 #include "world/world.h"
 #include "game/state.h"
 #include "game/game.h"
 #include "console/console.h"
+#include "platform/platform.h"
 #include <cstring>
+
+// Where the scans found each separator, so that a look reads only its own
+// room. They hold only for the file as it was stamped; any other file, or
+// one that may have changed unseen, is scanned from its start again.
+static long roomat[MAXROOMS + 2];  // [k]: just past the separator that begins room k
+static int knownseps;               // roomat[1..knownseps] are known
+static filestamp roomstamp;
+static bool roomtrust;              // roomstamp was settled when taken
+
+static void noteroom(int k, FILE *f)
+{
+    if (k == knownseps + 1 && k <= MAXROOMS + 1) {
+        roomat[k] = ftell(f);
+        knownseps = roomat[k] < 0 ? knownseps : k;
+    }
+}
+
+static bool samefile(const filestamp &a, const filestamp &b)
+{
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime_ns == b.mtime_ns &&
+           a.ctime_ns == b.ctime_ns;
+}
+
+// Puts a scan of r for room `want` at the last known separator at or before
+// it and returns that room's number; 0 when it must start from the beginning
+// (the table then starts afresh for the file as it is now).
+static int roomstart(rdfile *r, int want)
+{
+    filestamp now = {};
+    bool stamped = plat_stamp(r->f, &now);
+    if (!stamped || !roomtrust || !samefile(now, roomstamp)) {
+        knownseps = 0;
+        roomstamp = now;
+        roomtrust = stamped && now.settled;
+        return 0;
+    }
+    int k = want < knownseps ? want : knownseps;
+    if (k <= 0 || fseek(r->f, roomat[k], SEEK_SET) != 0)
+        return 0;
+    return k;
+}
 
 // What the checker is told while the rooms are counted. The game sees every
 // piece of a long line as a line of its own; for the checks a text line
@@ -92,13 +134,18 @@ void countrooms()
     bool ended = false;
     roomscan s;
     int at = r.line;
+    // Each count starts the table afresh, whatever file it held before.
+    roomtrust = false;
+    roomstart(&r, 0);
     // Stops at the end marker, or at the end of a file that has none.
     while (rd_gets(&r, show, 80)) {
         if (world_report)
             roomnote(&r, &s, at, show, counter);
         at = r.line;
-        if (show[0] == '~')
+        if (show[0] == '~') {
             counter++;
+            noteroom(counter, r.f);
+        }
         if (show[0] == '_') {
             ended = true;
             break;
@@ -141,7 +188,8 @@ void roomdesc(int brief)
         game_fatal(true);
     }
     char show[81];
-    int room = 0;
+    // Read from the start, or from a separator already seen: the same lines follow.
+    int room = roomstart(&r, pl.curloc);
     bool printed = false;
     while (rd_gets(&r, show, 80)) {
         if (show[0] == '~' && printed)
@@ -152,6 +200,7 @@ void roomdesc(int brief)
             break;
         if (show[0] == '~') {
             room++;
+            noteroom(room, r.f);
         } else if (room == pl.curloc) {
             outf("%s", show);
             if (brief == 1)

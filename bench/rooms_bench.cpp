@@ -1,0 +1,80 @@
+// Room descriptions in a full-size world: 200 rooms of 100 kB each, a 20 MB
+// room.dat written to a scratch folder at start. A look at the last room
+// should cost about what a look at the first does.
+#include "platform/fake.h"
+#include "game/state.h"
+#include "world/world.h"
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ROOMS = 200;
+constexpr size_t ROOM_BYTES = 100 * 1000;
+
+std::string folder;
+
+// Each room: its brief line, then lines of 77 letters up to its size.
+void write_world()
+{
+    char tmpl[] = "/tmp/orlesk_rooms_bench_XXXXXX";
+    if (!mkdtemp(tmpl))
+        abort();
+    folder = tmpl;
+    FILE *f = fopen((folder + "/room.dat").c_str(), "w");
+    if (!f)
+        abort();
+    std::string filler(77, 'x');
+    for (int r = 1; r <= ROOMS; r++) {
+        size_t n = (size_t)fprintf(f, "~ %d\nRoom %d, its brief line.\n", r, r);
+        for (; n < ROOM_BYTES; n += filler.size() + 1)
+            fprintf(f, "%s\n", filler.c_str());
+    }
+    fprintf(f, "~\n_\n");
+    fclose(f);
+}
+
+void remove_world()
+{
+    unlink((folder + "/room.dat").c_str());
+    rmdir(folder.c_str());
+}
+
+void BM_Look(benchmark::State &state)
+{
+    fake_reset(1000000, folder);
+    state_reset();
+    countrooms();
+    if (totalrooms != ROOMS)
+        abort();
+    pl.curloc = (int16_t)state.range(0);
+    int brief = (int)state.range(1);
+    for (auto _ : state) {
+        fake_output().clear();
+        roomdesc(brief);
+    }
+    state.SetLabel(brief ? "brief" : "verbose");
+}
+BENCHMARK(BM_Look)
+    ->ArgNames({"room", "brief"})
+    ->Args({1, 1})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Args({1, 0})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    write_world();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_world();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// plat_stamp from the file's status, for the platforms on a POSIX file system.
+#pragma once
+#include "platform/platform.h"
+#include <sys/stat.h>
+#include <time.h>
+
+// A change lands in the times at the file system's granularity (up to 2 s on
+// some), so one made within that much of the stamp could leave it unchanged.
+constexpr int64_t STAMP_SETTLE_NS = 2000000000;
+
+inline bool stat_stamp(FILE *f, filestamp *s)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0)
+        return false;
+    s->dev = (uint64_t)st.st_dev;
+    s->ino = (uint64_t)st.st_ino;
+    s->size = (int64_t)st.st_size;
+    s->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    s->ctime_ns = (int64_t)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+    // Every change of the file moves its change time, and nothing can set it back.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    s->settled = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec - s->ctime_ns > STAMP_SETTLE_NS;
+    return true;
+}
