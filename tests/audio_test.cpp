@@ -410,3 +410,15 @@ TEST(SpeakerSession, TriesTheDefaultDeviceOnlyWhereSoundCanGo)
 #endif
 
 } // namespace
+
+// Where nothing can be heard a delay is not waited here: the terminal owes
+// it to its next wait for a key, which saves a wake-up for every click.
+TEST_F(Speaker, NothingHeardIsNoWait)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(audio_open_device("orlesk_no_such_device"));
+    audio_tone_on(80);
+    EXPECT_FALSE(audio_play(10));
+    audio_tone_off();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}

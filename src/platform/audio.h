@@ -7,6 +7,10 @@
 
 void audio_tone_on(int hz);   // the tone sounds during the following delays
 void audio_delay(int ms);     // lasts ms milliseconds, playing the tone if on
+// Plays the tone that is on for ms milliseconds and returns when they are
+// over; where nothing can be heard (no tone, no device) returns false at
+// once, and the wait is the caller's.
+bool audio_play(int ms);
 void audio_tone_off();
 void audio_close();           // on the way out
 

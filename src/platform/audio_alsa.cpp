@@ -332,8 +332,14 @@ void audio_tone_on(int hz)
 
 void audio_delay(int ms)
 {
+    if (ms > 0 && !audio_play(ms))
+        sleep_until(later(now(), (long)ms * 1000000L));
+}
+
+bool audio_play(int ms)
+{
     if (ms <= 0)
-        return;
+        return false;
     timespec deadline = later(now(), (long)ms * 1000000L);
     if (gen.hz != 0) {
         // Opened here rather than at tone on so that the one slow open is
@@ -346,10 +352,13 @@ void audio_delay(int ms)
                 tone_set(&gen, hz);
             }
         }
-        if (pcm)
+        if (pcm) {
             feed(tone_len(rate, ms, &rest), deadline);
+            sleep_until(deadline);
+            return true;
+        }
     }
-    sleep_until(deadline);
+    return false;
 }
 
 void audio_tone_off()

@@ -18,6 +18,7 @@ void audio_delay(int ms)
     }
 }
 
+bool audio_play(int) { return false; }
 bool audio_open_device(const char *) { return false; }
 bool audio_device_likely() { return false; }
 static bool set(const char *name)

@@ -107,6 +107,42 @@ void catchsig(int sig)
     sigaction(sig, &sa, nullptr);  // no SA_RESTART: a signal ends the wait at once
 }
 
+// A delay while nothing sounds is owed rather than slept: nobody can see or
+// hear the difference until something shows, so the next wait for a key
+// serves it, and it is waited out before a write, a key taken or a shell.
+timespec owed;
+bool owing;
+
+bool passed(const timespec &t, const timespec &now)
+{
+    return now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec >= t.tv_nsec);
+}
+
+void owe(int ms)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!owing || passed(owed, now))
+        owed = now;
+    owed.tv_nsec += (long)ms % 1000 * 1000000L;
+    owed.tv_sec += ms / 1000 + owed.tv_nsec / 1000000000L;
+    owed.tv_nsec %= 1000000000L;
+    owing = true;
+}
+
+void pay()
+{
+    if (!owing)
+        return;
+    owing = false;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (passed(owed, now))
+        return;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &owed, nullptr) == EINTR && !sig_quit) {
+    }
+}
+
 long ms_since(const timespec &t)
 {
     timespec now;
@@ -129,6 +165,7 @@ bool quit_overdue()
 
 void rawwrite(int fd, const char *s, size_t n)
 {
+    pay();
     while (n > 0 && !hung) {
         if (sig_hup || quit_overdue()) {
             hung = true;
@@ -546,10 +583,15 @@ static bool keywait(uint32_t wake)
     setup();
     checksignals();
     expire_escape();
-    if (kq_len > 0 || ended)
+    if (kq_len > 0 || ended) {
+        pay();
         return true;
-    if (readsome(0) && (kq_len > 0 || ended))
+    }
+    // Only output that waits needs the look at what else was typed.
+    if (outlen > 0 && readsome(0) && (kq_len > 0 || ended)) {
+        pay();
         return true;
+    }
     plat_flush();
     long ms = -1;
     if (wake != 0) {
@@ -570,6 +612,8 @@ static bool keywait(uint32_t wake)
     }
     readsome((int)ms);
     expire_escape();
+    if (kq_len > 0)
+        pay();  // what was owed and is not over yet
     return kq_len > 0 || ended;
 }
 
@@ -596,6 +640,7 @@ bool plat_interactive()
 int plat_readline(char *buf, int size)
 {
     setup();
+    pay();
     plat_flush();
     char question[sizeof lastline];
     size_t qlen = lastlong ? 0 : lastlen;
@@ -769,7 +814,8 @@ void plat_sound(int hz) { audio_tone_on(hz); }
 void plat_delay(int ms)
 {
     plat_flush();
-    audio_delay(ms);
+    if (!audio_play(ms))
+        owe(ms);
 }
 void plat_nosound() { audio_tone_off(); }
 
@@ -1011,6 +1057,7 @@ int plat_commit(FILE *f, const char *)
 int plat_shell()
 {
     setup();
+    pay();
     plat_flush();
     if (hung)
         return -1;
