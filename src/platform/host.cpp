@@ -1,0 +1,129 @@
+// The command shell and the facts of the host, for the terminal platform.
+#include "platform/platform.h"
+#include "platform/tty.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tty;
+
+int plat_shell()
+{
+    setup();
+    pay();
+    plat_flush();
+    if (hung)
+        return -1;
+    const char *sh = getenv("SHELL");
+    if (!sh || !*sh || access(sh, X_OK) != 0)
+        sh = "/bin/sh";
+    setcooked(M_OFF);
+    // As the C library's system() does, Ctrl-C and Ctrl-\ belong to the
+    // shell meanwhile; Ctrl-Z stops the game with it, in normal mode.
+    struct sigaction ign = {}, dfl = {}, old_int, old_quit, old_tstp;
+    ign.sa_handler = SIG_IGN;
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&ign.sa_mask);
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGINT, &ign, &old_int);
+    sigaction(SIGQUIT, &ign, &old_quit);
+    sigaction(SIGTSTP, &dfl, &old_tstp);
+    int status = -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        execl(sh, sh, (char *)nullptr);
+        _exit(127);
+    }
+    if (pid > 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTSTP, &old_tstp, nullptr);
+    sig_cont = 0;
+    setraw();
+    return status;
+}
+
+// Where the current directory lives: the mount point that holds it.
+static void mountplace(char *out, size_t size)
+{
+    char cwd[1024];
+    snprintf(out, size, "/");
+    if (!getcwd(cwd, sizeof cwd))
+        return;
+    FILE *f = fopen("/proc/self/mountinfo", "r");
+    if (!f)
+        return;
+    char line[2048];
+    size_t best = 0;
+    while (fgets(line, sizeof line, f)) {
+        char mnt[1024];
+        if (sscanf(line, "%*s %*s %*s %*s %1023s", mnt) != 1)
+            continue;
+        size_t len = strlen(mnt);
+        bool under = strncmp(cwd, mnt, len) == 0 &&
+                     (cwd[len] == '/' || cwd[len] == '\0' || (len == 1 && mnt[0] == '/'));
+        if (under && len >= best) {
+            best = len;
+            // A mount point longer than the report's field is cut short.
+            size_t k = len < size ? len : size - 1;
+            memcpy(out, mnt, k);
+            out[k] = '\0';
+        }
+    }
+    fclose(f);
+}
+
+static bool haspointer()
+{
+    FILE *f = fopen("/proc/bus/input/devices", "r");
+    if (!f)
+        return false;
+    char line[512];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, f))
+        if (strncmp(line, "H: Handlers=", 12) == 0 && strstr(line, "mouse"))
+            found = true;
+    fclose(f);
+    return found;
+}
+
+void plat_sysfacts(sysfacts *f)
+{
+    memset(f, 0, sizeof *f);
+    f->dos_major = -1;
+    utsname u;
+    if (uname(&u) == 0) {
+        snprintf(f->osname, sizeof f->osname, "%.31s", u.sysname);
+        // The release numbers only: 6.1.0-18-amd64 shows as 6.1.
+        int a = 0, b = 0;
+        if (sscanf(u.release, "%d.%d", &a, &b) == 2)
+            snprintf(f->osrelease, sizeof f->osrelease, "%d.%d", a, b);
+        else
+            snprintf(f->osrelease, sizeof f->osrelease, "%.31s", u.release);
+    }
+    mountplace(f->place, sizeof f->place);
+    f->mouse = haspointer();
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    f->hour = tm.tm_hour;
+    f->min = tm.tm_min;
+    f->sec = tm.tm_sec;
+    f->hund = (int)(ts.tv_nsec / 10000000);
+    f->wday = tm.tm_wday;
+    f->month = tm.tm_mon + 1;
+    f->mday = tm.tm_mday;
+}
+

@@ -1,0 +1,64 @@
+// What the files of the terminal platform share among themselves (the game
+// never includes this): the terminal's modes, the state of the ways out,
+// and the few helpers more than one of them calls. Each record is defined
+// in the file named above it.
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <ctime>
+#include <termios.h>
+
+namespace tty {
+
+// ---- terminal.cpp: the terminal, its modes, the output ----
+extern bool tty_in, tty_out;
+extern termios cooked;       // the modes we found; every way out puts them back
+
+// Who owns the terminal's modes: the key reader (raw), a numeric answer
+// (the terminal's own line editing), or nobody (a shell, or the way out).
+enum termmode { M_OFF, M_RAW, M_LINE };
+extern termmode mode;
+
+extern bool hung;            // the terminal is gone: write nothing more
+
+enum ansistate { ANSI_UNKNOWN, ANSI_YES, ANSI_NO };
+extern ansistate ansi;       // what the start-up detection found
+
+// The output since the last line end: the question a numeric answer is typed
+// after, shown again on resume.
+extern char lastline[128];
+extern size_t lastlen;
+extern bool lastlong;        // it did not fit, so it is not shown again
+
+void setup();                // on first use: the modes, the signals, the keys
+void setraw();
+void setcooked(termmode m);
+bool output_waiting();       // written but not yet flushed
+void pay();                  // waits out a delay still owed (see plat_delay)
+long ms_since(const timespec &t);
+
+// ---- keys.cpp: the keyboard ----
+extern bool ended;           // no more keys: the input ended or a signal ends the game
+bool pushkey(int k);
+void drop_keys();
+
+// ---- escapes.cpp: bytes from the terminal into keys ----
+extern bool cpr_seen;        // a cursor report came
+extern int cpr_row, cpr_col; // what it said, 0-based
+void keyinit();              // from setup: the terminal's own erase key
+void feed(unsigned char b);  // one byte read
+// A lone Escape, or a sequence cut short, once nothing more came for a moment.
+void expire_escape();
+long escape_left();          // ms until a pending Escape stands alone; -1: none pending
+void escape_reset();         // forgets a sequence begun (the keys are dropped)
+void crlf_reset();           // a line feed next is an Enter of its own
+
+// ---- signals.cpp: signals, job control, the ways out ----
+// Set by the handlers, acted on by the key wait. A hang-up also ends the game.
+extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+extern sigset_t caught;      // the signals above
+void catchsignals();         // from setup
+void checksignals();         // acts on the flags; never called with them blocked
+bool quit_overdue();         // a quit came and the terminal had its moment
+
+}  // namespace tty
