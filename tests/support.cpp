@@ -1,6 +1,7 @@
 #include "support.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -18,10 +19,23 @@ files tiny_world()
     };
 }
 
+// The folders the sessions made, removed when the test program ends (a
+// test may look at a session's files after the session is gone).
+static struct made_dirs {
+    std::vector<std::string> dirs;
+    ~made_dirs()
+    {
+        std::error_code ignored;
+        for (const std::string &d : dirs)
+            std::filesystem::remove_all(d, ignored);
+    }
+} made;
+
 std::string make_dir(const files &f)
 {
     char tmpl[] = "/tmp/orlesk-test-XXXXXX";
     std::string dir = mkdtemp(tmpl);
+    made.dirs.push_back(dir);
     for (auto &[name, body] : f) {
         std::ofstream out(dir + "/" + name, std::ios::binary);
         out << body;
