@@ -274,8 +274,8 @@ echo "savesweep: a save creates a scratch file of its own, writes, fsyncs, close
 
 # ---- a player file that cannot be read is never replaced ----
 # The load is the first open and the first reads of player.dat.
-for spec in read:EIO:1 read:EIO:2 openat:EIO:1 openat:EACCES:1; do
-  IFS=: read -r call err when <<<"$spec"
+for fault in read:EIO:1 read:EIO:2 openat:EIO:1 openat:EACCES:1; do
+  IFS=: read -r call err when <<<"$fault"
   run save.keys -e inject="$call:error=$err:when=$when"
   what="$err at read $when of the load"
   [ "$call" = openat ] && what="$err at the load's open"
