@@ -57,6 +57,7 @@ static void remember(const char *line)
 // character printed filled its row, so the terminal waits to wrap.
 
 static int count, cur, at, base;
+static int width;                 // the window's columns, read once a line; 0 unknown
 static bool pending;
 static bool lost;                 // something else was printed meanwhile: rows are unknown
 static unsigned long mine;        // output count after our own last write
@@ -66,25 +67,29 @@ static void printed()
     mine = outcount();
 }
 
+// The cursor has moved on by printing to position `to`.
+static void printedto(int to)
+{
+    at = to;
+    pending = width > 0 && (base + at) % width == 0;
+    printed();
+}
+
 static void put(int to)
 {
     if (to <= at)
         return;
     outwrite(response + at, (size_t)(to - at));
-    at = to;
-    int w = plat_columns();
-    pending = w > 0 && (base + at) % w == 0;
-    printed();
+    printedto(to);
 }
 
 static void blanks(int n)
 {
+    if (n <= 0)
+        return;
     for (int i = 0; i < n; i++)
         outs(" ");
-    at += n;
-    int w = plat_columns();
-    pending = n > 0 && w > 0 && (base + at) % w == 0;
-    printed();
+    printedto(at + n);
 }
 
 // Moves the terminal's cursor to position `to`. Within a row Backspace goes
@@ -94,24 +99,23 @@ static void moveto(int to)
 {
     if (to == at)
         return;
-    int w = plat_columns();
     int r0 = 0, r1 = 0, c1 = 0;
-    bool rows = w > 0 && escapes() && !lost;
+    bool rows = width > 0 && escapes() && !lost;
     if (rows) {
         // While the terminal waits to wrap, its cursor is still on the row before.
-        r0 = (base + at) / w - (pending ? 1 : 0);
-        r1 = (base + to) / w;
-        c1 = (base + to) % w;
+        r0 = (base + at) / width - (pending ? 1 : 0);
+        r1 = (base + to) / width;
+        c1 = (base + to) % width;
     }
     if (!rows || (r0 == r1 && !pending)) {
-        if (to < at) {
-            for (int i = to; i < at; i++)
-                outs("\b");
-            at = to;
-            pending = false;
-        } else {
+        if (to > at) {
             put(to);
+            return;
         }
+        for (int i = to; i < at; i++)
+            outs("\b");
+        at = to;
+        pending = false;
         printed();
         return;
     }
@@ -133,6 +137,7 @@ static void reshow()
 {
     showprompt();
     base = outcol();
+    width = plat_columns();
     at = 0;
     pending = false;
     lost = false;
@@ -175,8 +180,7 @@ static void replace(const char *text)
     snprintf(response, sizeof response, "%s", text);
     count = (int)strlen(response);
     put(count);
-    if (old > count)
-        blanks(old - count);
+    blanks(old - count);
     cur = count;
     moveto(cur);
 }
@@ -235,9 +239,11 @@ static bool edit(int k)
     case 21:                 // Ctrl-U
         erase(0, cur);
         return true;
-    case 23:                 // Ctrl-W
-        erase(wordstart(), cur - wordstart());
+    case 23: {               // Ctrl-W
+        int from = wordstart();
+        erase(from, cur - from);
         return true;
+    }
     case 12:                 // Ctrl-L
         cls();
         reshow();
@@ -258,6 +264,7 @@ void input()
     hpos = -1;
     response[0] = '\0';
     base = outcol();
+    width = plat_columns();
     pending = lost = false;
     printed();
     bool editing = plat_interactive();

@@ -3,8 +3,8 @@
 // jumps back into checkplat_run.
 #include "tools/check_platform.h"
 #include "platform/platform.h"
-#include <cerrno>
 #include "platform/filestamp.h"
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <sys/stat.h>
