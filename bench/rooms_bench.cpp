@@ -50,11 +50,11 @@ void BM_Look(benchmark::State &state)
     countrooms();
     if (totalrooms != ROOMS)
         abort();
-    pl.curloc = (int16_t)state.range(0);
+    int room = (int)state.range(0);
     int brief = (int)state.range(1);
     for (auto _ : state) {
         fake_output().clear();
-        roomdesc(brief);
+        roomdesc(room, brief);
     }
     state.SetLabel(brief ? "brief" : "verbose");
 }

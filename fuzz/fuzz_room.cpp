@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
-static int brief;
-static void describe() { roomdesc(brief); }
+static int brief, room;
+static void describe() { roomdesc(room, brief); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string shown[7][2];
     for (int k = 0; k < 7; k++) {
         for (brief = 0; brief <= 1; brief++) {
-            pl.curloc = (int16_t)rooms[k];
+            room = rooms[k];
             fake_output().clear();
             fake_run_one(describe);
             // Separators and the end marker are never part of a text.
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fake_opts().settled_files = false;
     for (int k = 0; k < 7; k++) {
         for (brief = 0; brief <= 1; brief++) {
-            pl.curloc = (int16_t)rooms[k];
+            room = rooms[k];
             fake_output().clear();
             fake_run_one(describe);
             if (fake_output() != shown[k][brief])

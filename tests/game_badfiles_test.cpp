@@ -34,8 +34,8 @@ TEST(PlayerFile, CutShortAnywhere)
     }
 }
 
-int brief;
-void describe() { roomdesc(brief); }
+int brief, shown;
+void describe() { roomdesc(shown, brief); }
 
 TEST(RoomFile, ScansStopAtTheEndOfTheFile)
 {
@@ -66,7 +66,7 @@ TEST(RoomFile, ScansStopAtTheEndOfTheFile)
         s.line("quit").run();
         for (brief = 0; brief <= 1; brief++) {
             fake_output().clear();
-            pl.curloc = (int16_t)c.room;
+            shown = c.room;
             EXPECT_EQ(fake_run_one(describe), -1);
             EXPECT_EQ(plain(fake_output()), brief ? c.brief_shown : c.shown);
         }

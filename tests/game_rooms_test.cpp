@@ -14,13 +14,13 @@
 
 namespace {
 
-int brief;
-void describe() { roomdesc(brief); }
+int brief, shown;
+void describe() { roomdesc(shown, brief); }
 
 std::string look(int room, int b)
 {
     fake_output().clear();
-    pl.curloc = (int16_t)room;
+    shown = room;
     brief = b;
     EXPECT_EQ(fake_run_one(describe), -1);
     return fake_output();

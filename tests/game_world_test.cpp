@@ -47,8 +47,7 @@ std::vector<std::string> lines_of(const std::string &name)
 std::string room_text(int r)
 {
     fake_output().clear();
-    pl.curloc = (int16_t)r;
-    roomdesc(0);
+    roomdesc(r, 0);
     return fake_output();
 }
 

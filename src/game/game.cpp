@@ -114,7 +114,7 @@ void striplead()
     for (;;) {
         switch (at) {
         case DESCRIBE:
-            roomdesc(brief);
+            roomdesc(pl.curloc, brief);
             shownpc();
             showobj();
             [[fallthrough]];

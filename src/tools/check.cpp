@@ -155,13 +155,14 @@ void waysback()
 }
 
 // The first line of each room, through the game's own description.
+int shown;  // the room briefs() asks for: the run takes no arguments
 void briefs()
 {
     worldview &w = *view;
     for (int r = 1; r <= w.nrooms; r++) {
-        pl.curloc = (int16_t)r;
         checkplat_output().clear();
-        if (!checkplat_run([] { roomdesc(1); }))
+        shown = r;
+        if (!checkplat_run([] { roomdesc(shown, 1); }))
             break;
         std::string s = checkplat_output();
         if (!s.empty() && s.back() == '\n')

@@ -180,7 +180,7 @@ void countrooms()
     totalrooms = (int16_t)(counter - 1);
 }
 
-void roomdesc(int brief)
+void roomdesc(int want, int brief)
 {
     rdfile r;
     if (!rd_open(&r, "room.dat")) {
@@ -189,7 +189,7 @@ void roomdesc(int brief)
     }
     char show[81];
     // Read from the start, or from a separator already seen: the same lines follow.
-    int room = roomstart(&r, pl.curloc);
+    int room = roomstart(&r, want);
     bool printed = false;
     while (rd_gets(&r, show, 80)) {
         if (show[0] == '~' && printed)
@@ -201,7 +201,7 @@ void roomdesc(int brief)
         if (show[0] == '~') {
             room++;
             noteroom(room, r.f);
-        } else if (room == pl.curloc) {
+        } else if (room == want) {
             outf("%s", show);
             if (brief == 1)
                 break;

@@ -69,7 +69,9 @@ void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner);
 
 // ---- rooms ----
 void countrooms();
-void roomdesc(int brief);
+// Prints the text of room `room`: its first line only when brief is 1.
+// A room outside the file prints nothing.
+void roomdesc(int room, int brief);
 
 // ---- exits ----
 void initways();
