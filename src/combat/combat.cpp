@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "console/console.h"
 #include "items/items.h"
+#include "world/world.h"
 #include <cstring>
 
 void battletick()
@@ -36,9 +37,9 @@ static int flee(int f)
     }
     int r;
     do
-        r = number_range(1, 6);
+        r = number_range(1, NDIRS);
     while (way[here][r] == NOEXIT);
-    outf("You flee %s", departs[r]);
+    outf("You flee %s", dirs[r].to);
     pl.curloc = way[here][r];
     pl.pos = POS_STANDING;
     npc[f].pos = POS_STANDING;

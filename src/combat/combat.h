@@ -20,5 +20,4 @@ void heartbeat();
 bool soundbudget();
 
 // ---- shared by the fight and the heartbeat ----
-extern const char *const departs[7];  // "to the north.\n" ... "down.\n", by exit column
 bool hasexit(int room);               // any exit other than 0 (room inside the exit table)

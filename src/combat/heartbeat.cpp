@@ -3,12 +3,9 @@
 #include "combat/combat.h"
 #include "game/state.h"
 #include "console/console.h"
+#include "world/world.h"
 #include <cstdio>
 
-const char *const departs[7] = {"", "to the north.\n", "to the south.\n", "to the west.\n",
-                                       "to the east.\n", "up.\n", "down.\n"};
-static const char *const arrives[7] = {"", "the south.\n", "the north.\n", "the east.\n",
-                                       "the west.\n", "below.\n", "above.\n"};
 
 static bool inworld(int room)
 {
@@ -19,7 +16,7 @@ bool hasexit(int room)
 {
     if (!inworld(room))
         return false;
-    for (int k = 1; k <= 6; k++)
+    for (int k = 1; k <= NDIRS; k++)
         if (way[room][k] != NOEXIT)
             return true;
     return false;
@@ -46,7 +43,7 @@ static void wander(int i)
     if (!inworld(from))
         return;
     bool usable = false;
-    for (int k = 1; k <= 6; k++)
+    for (int k = 1; k <= NDIRS; k++)
         usable |= open(from, k);
     if (!hasexit(from)) {
         trapped(i);
@@ -57,16 +54,16 @@ static void wander(int i)
         return;
     int r;
     do
-        r = number_range(1, 6);
+        r = number_range(1, NDIRS);
     while (!open(from, r));
     char dah[100];
     if (from == pl.curloc) {
-        snprintf(dah, sizeof dah, "The %s has departed %s", x->syn[1], departs[r]);
+        snprintf(dah, sizeof dah, "The %s has departed %s", x->syn[1], dirs[r].to);
         qprintf(dah);
     }
     x->curloc = way[from][r];
     if (x->curloc == pl.curloc) {
-        snprintf(dah, sizeof dah, "The %s has arrived from %s", x->syn[1], arrives[r]);
+        snprintf(dah, sizeof dah, "The %s has arrived from %s", x->syn[1], dirs[r].from);
         qprintf(dah);
     }
 }

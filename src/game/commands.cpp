@@ -249,18 +249,10 @@ int dispatch(int *brief, int *nodbl, const char *argv0)
     }
     if (actions() == 1)
         return TOP;
-    if (cmd(r, "n", 2) || cmd(r, "north", 5))
-        return walk(1);
-    if (cmd(r, "s", 2) || cmd(r, "south", 5))
-        return walk(2);
-    if (cmd(r, "w", 2) || cmd(r, "west", 4))
-        return walk(3);
-    if (cmd(r, "e", 2) || cmd(r, "east", 4))
-        return walk(4);
-    if (cmd(r, "u", 2) || cmd(r, "up", 2))
-        return walk(5);
-    if (cmd(r, "d", 2) || cmd(r, "down", 4))
-        return walk(6);
+    // The letter typed alone, the word followed by anything (up/2 included).
+    for (int k = 1; k <= NDIRS; k++)
+        if (cmd(r, dirs[k].letter, 2) || cmd(r, dirs[k].name, (int)strlen(dirs[k].name)))
+            return walk(k);
     outs("What!?!\n");
     return TOP;
 }

@@ -41,8 +41,6 @@ bool file_has_errors(const char *file)
     return false;
 }
 
-const char *const dirname[7] = {"", "north", "south", "west", "east", "up", "down"};
-
 // The topics the short help screen names, and the one its text invites.
 const char *const topics[] = {"!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET",
                               "HOLD", "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM",
@@ -146,7 +144,7 @@ void waysback()
             if (t < 1 || t > w.nrooms || t == BLOCKED || t == r || leadsto(w, t, r) || noexits(w, t))
                 continue;
             add("ways.dat", w.rowline[r], REPORT_WARNING,
-                "the " + std::string(dirname[k]) + " exit of room " + std::to_string(r) +
+                "the " + std::string(dirs[k].name) + " exit of room " + std::to_string(r) +
                     " leads to room " + std::to_string(t) + ", which has no way back (write " +
                     "\"one-way\" on the separator line of room " + std::to_string(r) +
                     " if that is meant)");
@@ -270,7 +268,6 @@ static std::string dotescape(const std::string &s)
 // another. Opposite directions are paired first, then what is left.
 static std::vector<std::vector<int>> passages(const worldview &w)
 {
-    static const int opposite[7] = {0, 2, 1, 4, 3, 6, 5};
     std::vector<std::vector<int>> back(w.nrooms + 1, std::vector<int>(7, 0));
     for (int pass = 0; pass < 2; pass++) {
         for (int r = 1; r <= w.nrooms; r++) {
@@ -279,7 +276,7 @@ static std::vector<std::vector<int>> passages(const worldview &w)
                 // Blocked exits are never walked, so they are no passage.
                 if (back[r][k] != 0 || t < 1 || t > w.nrooms || t == r || t == BLOCKED || r == BLOCKED)
                     continue;
-                for (int j = pass == 0 ? opposite[k] : 1; j <= 6; j++) {
+                for (int j = pass == 0 ? dirs[k].opposite : 1; j <= 6; j++) {
                     if (w.exits[t][j] == r && back[t][j] == 0) {
                         back[r][k] = j;
                         back[t][j] = -1;
@@ -321,7 +318,6 @@ void write_map(const worldview &w, std::ostream &out)
                "fontcolor=red];\n";
     // A passage both ways is one edge: the label's first direction is the
     // way the arrow points, the second the way back ("n/s").
-    static const char *const letter[7] = {"", "n", "s", "w", "e", "u", "d"};
     std::vector<std::vector<int>> back = passages(w);
     for (int r = 1; r <= w.nrooms; r++) {
         for (int k = 1; k <= 6; k++) {
@@ -330,15 +326,15 @@ void write_map(const worldview &w, std::ostream &out)
                 continue;
             out << "  r" << r << " -> ";
             if (back[r][k] > 0) {
-                out << "r" << t << " [label=\"" << letter[k] << "/" << letter[back[r][k]] << "\"];\n";
+                out << "r" << t << " [label=\"" << dirs[k].letter << "/" << dirs[back[r][k]].letter << "\"];\n";
                 continue;
             }
             if (t == BLOCKED) {
-                out << (w.nrooms < BLOCKED ? "flee" : "r200") << " [label=\"" << dirname[k]
+                out << (w.nrooms < BLOCKED ? "flee" : "r200") << " [label=\"" << dirs[k].name
                     << "\", style=dotted, color=red, fontcolor=red];\n";
                 continue;
             }
-            out << "r" << t << " [label=\"" << dirname[k] << "\"";
+            out << "r" << t << " [label=\"" << dirs[k].name << "\"";
             if (t != r && !leadsto(w, t, r))
                 out << ", style=dashed";
             out << "];\n";

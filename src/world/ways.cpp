@@ -4,7 +4,15 @@
 #include "game/game.h"
 #include "console/console.h"
 
-static const char *const dirname[7] = {"", "north", "south", "west", "east", "up", "down"};
+const direction dirs[NDIRS + 1] = {
+    {"", "", 0, "", ""},
+    {"north", "n", 2, "to the north.\n", "the south.\n"},
+    {"south", "s", 1, "to the south.\n", "the north.\n"},
+    {"west", "w", 4, "to the west.\n", "the east.\n"},
+    {"east", "e", 3, "to the east.\n", "the west.\n"},
+    {"up", "u", 6, "up.\n", "below.\n"},
+    {"down", "d", 5, "down.\n", "above.\n"},
+};
 
 // An exit that leads nowhere in this world (200 is a blocked exit, not a room).
 static bool outside(int v)
@@ -38,12 +46,12 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
         else if (c == EOF)
             rd_report(r, r->line, REPORT_ERROR,
                       "the file ends inside the row of room %d, before its %s exit", room,
-                      dirname[k]);
+                      dirs[k].name);
         else
             rd_report(r, r->line, REPORT_ERROR,
                       "%s where the %s exit of room %d should be: reading stops here and "
                       "every later exit stays 0",
-                      rd_charname(c, what, sizeof what), dirname[k], room);
+                      rd_charname(c, what, sizeof what), dirs[k].name, room);
         r->shifted = true;
         return;
     }
@@ -60,14 +68,14 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
         }
         s->first = line;
     }
-    if (k == 6)
+    if (k == NDIRS)
         s->last = line;
     int v = way[room][k];
     if (outside(v))
         rd_report(r, line, REPORT_ERROR,
                   "the %s exit of room %d leads to room %d, which does not exist (rooms are "
                   "1 to %d; 0 is no exit, 200 a blocked one)",
-                  dirname[k], room, v, totalrooms);
+                  dirs[k].name, room, v, totalrooms);
 }
 
 void initways()
@@ -79,7 +87,7 @@ void initways()
     }
     wayscan s;
     for (int room = 1; room <= totalrooms; room++) {
-        for (int k = 1; k <= 6; k++) {
+        for (int k = 1; k <= NDIRS; k++) {
             int made = rd_scan(&r, " %d,", &way[room][k]);
             if (world_report)
                 waynote(&r, &s, room, k, made);
@@ -94,7 +102,7 @@ void initways()
     rd_close(&r);
     // An exit outside the world would lead nowhere: treat it as no exit.
     for (int room = 1; room <= totalrooms; room++)
-        for (int k = 1; k <= 6; k++)
+        for (int k = 1; k <= NDIRS; k++)
             if (outside(way[room][k]))
                 way[room][k] = NOEXIT;
 }

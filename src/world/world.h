@@ -76,6 +76,19 @@ void roomdesc(int room, int brief);
 // ---- exits ----
 void initways();
 
+// ---- the six directions ----
+// dirs[k] is exit column k of `way` and the k-th value of a ways.dat row,
+// 1 to 6; dirs[0] is no direction.
+constexpr int NDIRS = 6;
+struct direction {
+    const char *name;    // "north": the word that walks, and the checker's name
+    const char *letter;  // "n": the letter that walks when typed alone
+    int opposite;        // the column of the way back
+    const char *to;      // "to the north.\n": where a leaver or a fleer goes
+    const char *from;    // "the south.\n": where an arriver comes from
+};
+extern const direction dirs[NDIRS + 1];
+
 // ---- objects ----
 void initobj();
 void showobj();
