@@ -1,7 +1,6 @@
 // Picking a fight: the fight loop with its clock and combat tick, and fleeing.
 #include "combat/combat.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include "items/items.h"
 #include "world/world.h"

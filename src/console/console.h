@@ -21,6 +21,16 @@ unsigned long outcount();
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
 
+// ---- the typed line ----
+// Case-insensitive test W/n: the first n characters of line equal those of
+// word (a shorter line or word ends the test at its end, which must match).
+bool cmd(const char *line, const char *word, int n);
+// Removes white space from the front of response.
+void striplead();
+// Copies the argument after a verb of length verblen (skipping one
+// character) of response into item[20].
+void argword(char *item, int verblen);
+
 // ---- line input and clock ----
 // Reads one line into response, running the heartbeat clock; at a terminal
 // the editing keys and the history of this run's lines apply.

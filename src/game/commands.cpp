@@ -10,22 +10,6 @@
 #include "player/player.h"
 #include <cstring>
 
-bool cmd(const char *line, const char *word, int n)
-{
-    for (int i = 0; i < n; i++) {
-        unsigned char a = (unsigned char)line[i], b = (unsigned char)word[i];
-        if (a >= 'A' && a <= 'Z')
-            a += 'a' - 'A';
-        if (b >= 'A' && b <= 'Z')
-            b += 'a' - 'A';
-        if (a != b)
-            return false;
-        if (a == '\0')
-            return true;
-    }
-    return true;
-}
-
 // A step through exit column k.
 static int walk(int k)
 {

@@ -97,13 +97,6 @@ static void startup()
     cls();
 }
 
-void striplead()
-{
-    while (response[0] == ' ' || response[0] == '\t' || response[0] == '\n' ||
-           response[0] == '\v' || response[0] == '\f' || response[0] == '\r')
-        memmove(response, response + 1, strlen(response));
-}
-
 [[noreturn]] void game_main(int argc, char **argv)
 {
     if (argc > 0 && argv[0])

@@ -16,11 +16,5 @@ enum next { TOP, DESCRIBE, READ, DISPATCH };
 // The command table: runs the line in response through the chain of tests.
 int dispatch(int *brief, int *nodbl, const char *argv0);
 
-// Case-insensitive test W/n: the first n characters of line equal those of word.
-bool cmd(const char *line, const char *word, int n);
-
-// Removes white space from the front of response.
-void striplead();
-
 // Social actions and the diagonal directions: 1 when one matched.
 int actions();

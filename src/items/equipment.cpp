@@ -1,7 +1,6 @@
 // The 18 equipment slots: wear, wield, hold, remove and the equipment list.
 #include "items/items.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include <cstring>
 

@@ -1,7 +1,6 @@
 // The carried list, the name-matching rule, and take, drop, donate, inventory.
 #include "items/items.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include <cstdio>
 #include <cstring>
@@ -22,14 +21,6 @@ bool objmatch(int x, const char *word)
         if (cmd(word, obj[x].syn[sc], (int)strlen(obj[x].syn[sc])))
             return true;
     return false;
-}
-
-void argword(char *item, int verblen)
-{
-    // The word holds 19 characters; a longer one is cut to fit.
-    size_t len = strlen(response);
-    const char *from = (size_t)verblen + 1 <= len ? response + verblen + 1 : "";
-    snprintf(item, 20, "%.19s", from);
 }
 
 int freeinv()

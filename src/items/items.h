@@ -9,8 +9,6 @@ bool objmatch(int x, const char *word);
 bool nullword(const char *word);
 // Does the synonym text mark something that cannot be taken or attacked?
 bool isnull(const char *syn);
-// Copies the argument after a verb of length verblen (skipping one character) into item[20].
-void argword(char *item, int verblen);
 int freeinv();          // first free entry of inv, or -1
 int ininv(int x);       // entry of inv holding object x, or -1
 void packinv();

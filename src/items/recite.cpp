@@ -1,7 +1,6 @@
 // Reciting scrolls; a recall scroll carries the player home to room 1.
 #include "items/items.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include <cstring>
 

@@ -1,7 +1,6 @@
 // Levels earned by experience, and the score report.
 #include "player/player.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include "combat/combat.h"
 #include <cstring>

@@ -1,7 +1,6 @@
 // Help: the short screen, and entries looked up in help.dat by topic.
 #include "world/world.h"
 #include "game/state.h"
-#include "game/game.h"
 #include "console/console.h"
 #include <cstdio>
 #include <cstring>
