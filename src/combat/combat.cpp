@@ -26,13 +26,15 @@ static void fightclock()
     }
 }
 
-static int flee(int f)
+static next flee(int f)
 {
     int here = pl.curloc;
     if (!hasexit(here)) {
         outf("\a\a\aRoom %d has no exits!!!\n", pl.curloc);
         waitkey();
-        return 0;
+        // The fight ends with "flee" still in the line, which the rows after
+        // kill's refuse: "What!?!".
+        return PASS;
     }
     int r;
     do
@@ -42,16 +44,16 @@ static int flee(int f)
     pl.curloc = way[here][r];
     pl.pos = POS_STANDING;
     npc[f].pos = POS_STANDING;
-    return 2;
+    return DESCRIBE;
 }
 
-int kill()
+next kill()
 {
     if (!cmd(response, "kill", 4))
-        return 0;
+        return PASS;
     if (strlen(response) < 6) {
         outs("Kill who?\n");
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 4);
@@ -68,11 +70,11 @@ int kill()
     }
     if (f < 0) {
         outs("You do not see them here.\n");
-        return 1;
+        return TOP;
     }
     if (isnull(npc[f].syn[4])) {
         outs("You can't kill them!\n");
-        return 1;
+        return TOP;
     }
     for (;;) {
         pl.pos = POS_FIGHTING;

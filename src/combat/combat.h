@@ -1,6 +1,7 @@
 // Random numbers and dice, the fight and fleeing, the heartbeat.
 #pragma once
 #include <cstdint>
+#include "game/state.h"
 
 // ---- the game's own generator, 0..32767 ----
 void game_srand(uint32_t seed);
@@ -10,7 +11,7 @@ int dice(int num, int sides);
 int number_range(int from, int to);
 
 // ---- combat ----
-int kill();
+next kill();
 void battletick();
 
 // ---- heartbeat ----

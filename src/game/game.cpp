@@ -7,16 +7,14 @@
 #include "player/player.h"
 #include <cstring>
 
-static int brief;        // 0 verbose, 1 brief
-static int nodbl;        // swallow one empty line after warp
-static const char *argv0 = "orlesk";
+loopstate run;
 static bool player_ready;  // there is a character worth saving
 
 // Every way out saves the character once there is one, even after a
 // hang-up or with a data file gone: the file is all that survives.
-[[noreturn]] static void leave(bool colour_reset)
+[[noreturn]] void game_leave(bool saved, bool colour_reset)
 {
-    if (player_ready)
+    if (player_ready && !saved)
         saveplayer();
     // Leaving mid-line, the shell's prompt must not follow on the same line.
     if (outcol() > 0)
@@ -28,12 +26,12 @@ static bool player_ready;  // there is a character worth saving
 
 [[noreturn]] void game_quit()
 {
-    leave(true);
+    game_leave(false, true);
 }
 
 [[noreturn]] void game_fatal(bool colour_reset)
 {
-    leave(colour_reset);
+    game_leave(false, colour_reset);
 }
 
 static const char *const banner[] = {
@@ -54,8 +52,8 @@ static const char *const banner[] = {
 
 static void startup()
 {
-    brief = 0;
-    nodbl = 0;
+    run.brief = 0;
+    run.nodbl = 0;
     player_ready = false;
     histreset();
     plat_nosound();
@@ -99,15 +97,14 @@ static void startup()
 
 [[noreturn]] void game_main(int argc, char **argv)
 {
-    if (argc > 0 && argv[0])
-        argv0 = argv[0];
+    run.argv0 = argc > 0 && argv[0] ? argv[0] : "orlesk";
     startup();
-    int at = DESCRIBE;
+    next at = DESCRIBE;
     int repeats = 0;
     for (;;) {
         switch (at) {
         case DESCRIBE:
-            roomdesc(pl.curloc, brief);
+            roomdesc(pl.curloc, run.brief);
             shownpc();
             showobj();
             [[fallthrough]];
@@ -135,7 +132,7 @@ static void startup()
                 at = TOP;
                 continue;
             }
-            at = dispatch(&brief, &nodbl, argv0);
+            at = dispatch();
             continue;
         }
     }

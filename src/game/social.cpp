@@ -32,13 +32,13 @@ static const social socials[] = {
     {"moo", 4, "You moo deeply like a cow and start to chew on some grass.\n"},
 };
 
-int actions()
+next actions()
 {
     for (const social &s : socials) {
         if (cmd(response, s.word, s.n)) {
             outs(s.line);
-            return 1;
+            return TOP;
         }
     }
-    return 0;
+    return PASS;
 }

@@ -15,6 +15,13 @@ constexpr int QLINES = 25;
 constexpr int QWIDTH = 80;
 constexpr int MAXLEVEL = 30;
 
+// ---- what happens next ----
+// Where the main loop goes on after a command. A handler of the command
+// table answers PASS for a line that is not its command; its other answers,
+// TOP (handled) and DESCRIBE (handled, perhaps in another room), are the
+// handler results 1 and 2.
+enum next { PASS = 0, TOP = 1, DESCRIBE = 2, READ, DISPATCH };
+
 // ---- position codes ----
 constexpr int POS_STANDING = 0, POS_SITTING = 1, POS_UNCONSCIOUS = 2,
               POS_MORTAL = 3, POS_DEAD = 4, POS_FIGHTING = 5;

@@ -19,13 +19,13 @@ static void effects(const o *x, int slotkind, int sign)
     }
 }
 
-int wear()
+next wear()
 {
     if (!cmd(response, "wear", 4))
-        return 0;
+        return PASS;
     if (strlen(response) < 6) {
         outs("Wear what?\n");
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 4);
@@ -49,26 +49,26 @@ int wear()
     }
     if (!done) {
         outs("You can't wear that!\n");
-        return 1;
+        return TOP;
     }
     packinv();
-    return 1;
+    return TOP;
 }
 
 // wield and hold differ only in their verb, slot and messages.
-static int equipone(const char *verb, int slot, const char *what, const char *already,
-                    const char *done_msg, const char *cant)
+static next equipone(const char *verb, int slot, const char *what, const char *already,
+                     const char *done_msg, const char *cant)
 {
     int vlen = (int)strlen(verb);
     if (!cmd(response, verb, vlen))
-        return 0;
+        return PASS;
     if ((int)strlen(response) < vlen + 2) {
         outs(what);
-        return 1;
+        return TOP;
     }
     if (equipinv[slot] != -1) {
         outs(already);
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, vlen);
@@ -88,31 +88,31 @@ static int equipone(const char *verb, int slot, const char *what, const char *al
     }
     if (!done) {
         outs(cant);
-        return 1;
+        return TOP;
     }
     packinv();
-    return 1;
+    return TOP;
 }
 
-int wield()
+next wield()
 {
     return equipone("wield", WIELDED, "Wield what?\n", "You're already wielding something!\n",
                     "You wield %s.\n", "You can't wield that!\n");
 }
 
-int hold()
+next hold()
 {
     return equipone("hold", HELD, "Hold what?\n", "You're already holding something!\n",
                     "You hold %s.\n", "You can't hold that!\n");
 }
 
-int rem()
+next rem()
 {
     if (!cmd(response, "remove", 6))
-        return 0;
+        return PASS;
     if (strlen(response) < 8) {
         outs("Remove what?\n");
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 6);
@@ -137,7 +137,7 @@ int rem()
     }
     if (!found)
         outs("You're not using it.\n");
-    return 1;
+    return TOP;
 }
 
 void equ()

@@ -55,21 +55,21 @@ void packinv()
         invbk[i] = -1;
 }
 
-int take()
+next take()
 {
     size_t len = strlen(response);
     bool isget = cmd(response, "get", 3);
     bool istake = cmd(response, "take", 4);
     if (isget && len < 5) {
         outs("Get what?\n");
-        return 1;
+        return TOP;
     }
     if (istake && len < 6) {
         outs("Take what?\n");
-        return 1;
+        return TOP;
     }
     if (!isget && !istake)
-        return 0;
+        return PASS;
     char item[20];
     argword(item, istake ? 4 : 3);
     bool seen = false;
@@ -78,7 +78,7 @@ int take()
             continue;
         if (isnull(obj[a].syn[4])) {
             outs("You can't take that!\n");
-            return 1;
+            return TOP;
         }
         seen = true;
         int f = freeinv();
@@ -90,7 +90,7 @@ int take()
     }
     if (!seen)
         outs("You do not see that here.\n");
-    return 1;
+    return TOP;
 }
 
 // Drop and donate part with carried objects alike; only the verb and where
@@ -126,39 +126,39 @@ static bool letgo(const char *item, const char *fmt, int16_t where)
     return done;
 }
 
-int drop()
+next drop()
 {
     if (!cmd(response, "drop", 4))
-        return 0;
+        return PASS;
     if (strlen(response) < 6) {
         outs("Drop what?\n");
-        return 1;
+        return TOP;
     }
     if (cmd(response, "drop all", 8)) {
         letgoall("You drop %s.\n", pl.curloc);
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 4);
     if (!letgo(item, "You drop %s.\n", pl.curloc)) {
         outs("You don't have that!\n");
-        return 1;
+        return TOP;
     }
     packinv();
-    return 1;
+    return TOP;
 }
 
-int donate()
+next donate()
 {
     if (!cmd(response, "dona", 4))
-        return 0;
+        return PASS;
     if (strlen(response) < 8) {
         outs("Donate what?\n");
-        return 1;
+        return TOP;
     }
     if (cmd(response, "donate all", 11)) {
         letgoall("You donate %s.\n", 2);
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 6);
@@ -166,7 +166,7 @@ int donate()
     if (!letgo(item, "You donate %s.\n", 2))
         outs("You don't have that!\n");
     packinv();
-    return 1;
+    return TOP;
 }
 
 void inventory(int)

@@ -1,5 +1,6 @@
 // What the player carries and wears: the item commands, equipment, recite.
 #pragma once
+#include "game/state.h"
 
 // ---- shared rules ----
 // Does word begin with one of the object's synonyms 1..4? A synonym of length 0 matches every word.
@@ -13,14 +14,14 @@ int freeinv();          // first free entry of inv, or -1
 int ininv(int x);       // entry of inv holding object x, or -1
 void packinv();
 
-// ---- commands: 0 not mine, 1 handled, 2 handled and the room changed ----
-int take();
-int drop();
-int donate();
+// ---- commands: PASS not mine, TOP handled, DESCRIBE handled and the room changed ----
+next take();
+next drop();
+next donate();
 void inventory(int a);
-int wear();
-int wield();
-int hold();
-int rem();
+next wear();
+next wield();
+next hold();
+next rem();
 void equ();
-int recite();
+next recite();

@@ -4,17 +4,17 @@
 #include "console/console.h"
 #include <cstring>
 
-int recite()
+next recite()
 {
     if (!cmd(response, "recite", 6))
-        return 0;
+        return PASS;
     if (strlen(response) < 8) {
         outs("Recite what?\n");
-        return 1;
+        return TOP;
     }
     char item[20];
     argword(item, 6);
-    int result = 1;
+    next result = TOP;
     bool done = false;
     for (int a = 0; a <= maxobj; a++) {
         if (!objmatch(a, item) || obj[a].magic == 0)
@@ -28,12 +28,12 @@ int recite()
         obj[a].curloc = 0;
         if (obj[a].magic == 1) {
             pl.curloc = 1;
-            result = 2;
+            result = DESCRIBE;
         }
     }
     if (!done) {
         outs("You can't recite that!\n");
-        return 1;
+        return TOP;
     }
     packinv();
     return result;

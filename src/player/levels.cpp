@@ -17,10 +17,10 @@ void advance()
     }
 }
 
-int score()
+next score()
 {
     if (!cmd(response, "score", 5))
-        return 0;
+        return PASS;
     outs("Your Score:\n");
     outf("You have %d(%d) hit, %d(%d) mana and %d(%d) movement points.\n", pl.hit, pl.maxhit,
          pl.mana, pl.maxmana, pl.move, pl.maxmove);
@@ -38,5 +38,5 @@ int score()
     outf("You have been playing for %lu seconds.\n", (unsigned long)(uint32_t)(played + (uint32_t)pl.min));
     outf("This ranks you as %s %s (level %d)\n", pl.name, pl.title, pl.level);
     outf("You are %s.\n", posname(pl.pos));
-    return 1;
+    return TOP;
 }
