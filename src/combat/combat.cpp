@@ -57,17 +57,7 @@ next kill()
     }
     char item[20];
     argword(item, 4);
-    int f = -1;
-    for (int i = 0; i <= maxnpc && f < 0; i++) {
-        if (npc[i].curloc != pl.curloc || nullword(item))
-            continue;
-        for (int k = 1; k <= 4; k++) {
-            if (cmd(item, npc[i].syn[k], (int)strlen(npc[i].syn[k]))) {
-                f = i;
-                break;
-            }
-        }
-    }
+    int f = nullword(item) ? -1 : npcnamed(item, pl.curloc);
     if (f < 0) {
         outs("You do not see them here.\n");
         return TOP;

@@ -30,12 +30,10 @@ next wear()
     char item[20];
     argword(item, 4);
     bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item))
-            continue;
-        int e = ininv(a);
+    int e;
+    for (int a = carried(0, item, &e); a >= 0; a = carried(a + 1, item, &e)) {
         int w = obj[a].worn;
-        if (e < 0 || w < 1 || w > 15)
+        if (w < 1 || w > 15)
             continue;
         int slot = equipinv[w] == -1 ? w : equipinv[w + 1] == -1 ? w + 1 : -1;
         if (slot < 0)
@@ -73,11 +71,9 @@ static next equipone(const char *verb, int slot, const char *what, const char *a
     char item[20];
     argword(item, vlen);
     bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item) || obj[a].worn != slot || equipinv[slot] != -1)
-            continue;
-        int e = ininv(a);
-        if (e < 0)
+    int e;
+    for (int a = carried(0, item, &e); a >= 0; a = carried(a + 1, item, &e)) {
+        if (obj[a].worn != slot || equipinv[slot] != -1)
             continue;
         inv[e] = -1;
         outf(done_msg, obj[a].small);

@@ -15,12 +15,39 @@ bool nullword(const char *word)
     return cmd(word, "null", (int)strlen(word));
 }
 
+// The first of synonyms 1..4 that word begins with, 5 for none.
+static int synmatch(const char (*syn)[30], const char *word)
+{
+    int k = 1;
+    while (k <= 4 && !cmd(word, syn[k], (int)strlen(syn[k])))
+        k++;
+    return k;
+}
+
 bool objmatch(int x, const char *word)
 {
-    for (sc = 1; sc <= 4; sc++)
-        if (cmd(word, obj[x].syn[sc], (int)strlen(obj[x].syn[sc])))
-            return true;
-    return false;
+    sc = (int16_t)synmatch(obj[x].syn, word);
+    return sc <= 4;
+}
+
+int carried(int from, const char *word, int *entry)
+{
+    for (int a = from; a <= maxobj; a++) {
+        if (!objmatch(a, word))
+            continue;
+        *entry = ininv(a);
+        if (*entry >= 0)
+            return a;
+    }
+    return -1;
+}
+
+int npcnamed(const char *word, int room)
+{
+    for (int i = 0; i <= maxnpc; i++)
+        if (npc[i].curloc == room && synmatch(npc[i].syn, word) <= 4)
+            return i;
+    return -1;
 }
 
 int freeinv()
@@ -112,16 +139,12 @@ static void letgoall(const char *fmt, int16_t where)
 static bool letgo(const char *item, const char *fmt, int16_t where)
 {
     bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item))
-            continue;
-        int e = ininv(a);
-        if (e >= 0) {
-            inv[e] = -1;
-            outf(fmt, obj[a].small);
-            done = true;
-            obj[a].curloc = where;
-        }
+    int e;
+    for (int a = carried(0, item, &e); a >= 0; a = carried(a + 1, item, &e)) {
+        inv[e] = -1;
+        outf(fmt, obj[a].small);
+        done = true;
+        obj[a].curloc = where;
     }
     return done;
 }

@@ -5,6 +5,12 @@
 // ---- shared rules ----
 // Does word begin with one of the object's synonyms 1..4? A synonym of length 0 matches every word.
 bool objmatch(int x, const char *word);
+// The first object from index `from` on that word names and that is
+// carried, with its entry of inv; -1 when there is none. Every object it
+// passes is tried with objmatch, in index order.
+int carried(int from, const char *word, int *entry);
+// The first NPC in room that word names (by the rule of objmatch); -1 for none.
+int npcnamed(const char *word, int room);
 // Take's and kill's own rule: n, nu, nul and null never name anything, though
 // the filler "null" is a synonym like any other for the other commands.
 bool nullword(const char *word);

@@ -16,11 +16,9 @@ next recite()
     argword(item, 6);
     next result = TOP;
     bool done = false;
-    for (int a = 0; a <= maxobj; a++) {
-        if (!objmatch(a, item) || obj[a].magic == 0)
-            continue;
-        int e = ininv(a);
-        if (e < 0)
+    int e;
+    for (int a = carried(0, item, &e); a >= 0; a = carried(a + 1, item, &e)) {
+        if (obj[a].magic == 0)
             continue;
         inv[e] = -1;
         outf("You recite %s which dissolves.\n", obj[a].small);
