@@ -19,6 +19,7 @@ void heartbeat();
 // The speaker's budget for a catch-up: true while fewer than 10 clicks and
 // ticks have sounded within this calendar second; the rest are skipped.
 bool soundbudget();
+void heartreset();   // the speaker's budget afresh, as at program start
 
 // ---- shared by the fight and the heartbeat ----
 bool hasexit(int room);               // any exit other than 0 (room inside the exit table)

@@ -97,6 +97,12 @@ bool soundbudget()
     return true;
 }
 
+void heartreset()
+{
+    soundsec = 0;
+    sounds = 0;
+}
+
 static void click()
 {
     if (!soundbudget())
@@ -108,12 +114,8 @@ static void click()
 
 void heartbeat()
 {
-    if (heartcount == 0) {
+    if (heartcount == 0)
         game_srand(plat_time() & 0xffff);
-        // A new game starts with a fresh budget.
-        soundsec = 0;
-        sounds = 0;
-    }
     heartcount++;
 
     if (soundfx != 0)

@@ -16,6 +16,7 @@ int outcol();
 void setoutcol(int c);
 // Bytes written so far: tells whether anything was printed meanwhile.
 unsigned long outcount();
+void outreset();     // column, escape state and count as at program start
 
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
@@ -55,6 +56,7 @@ bool escapes();      // the console interprets cursor escapes, as detected at st
 void locate(int x, int y);
 void get_rc(int *row, int *col);
 int is_ansi_loaded();
+void screenreset();  // escape support unknown again, as at program start
 void color(int a);
 
 // ---- system information ----

@@ -8,6 +8,13 @@ static int column;        // screen columns since the last line end
 static int escape;        // 0 text, 1 after ESC, 2 inside ESC [ ... final
 static unsigned long written;  // bytes written so far
 
+void outreset()
+{
+    column = 0;
+    escape = 0;
+    written = 0;
+}
+
 static void track(const char *s, size_t n)
 {
     for (size_t i = 0; i < n; i++) {

@@ -4,6 +4,11 @@
 
 static bool interprets;  // the console was found to interpret escapes
 
+void screenreset()
+{
+    interprets = false;
+}
+
 bool escapes()
 {
     return interprets;

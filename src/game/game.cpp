@@ -34,6 +34,12 @@ static bool player_ready;  // there is a character worth saving
     game_leave(false, colour_reset);
 }
 
+void loopreset()
+{
+    run = {0, 0, "orlesk"};
+    player_ready = false;
+}
+
 static const char *const banner[] = {
     "This version has many, MANY improvements over the old releases of 1.0 I had\n",
     "been making.  Absolutely ALL data about the objects, rooms, and roomexit\n",
@@ -54,8 +60,6 @@ static void startup()
 {
     run.brief = 0;
     run.nodbl = 0;
-    player_ready = false;
-    histreset();
     plat_nosound();
     pl.bonus = 0;
     for (int i = 0; i < INVUSED; i++)
@@ -97,6 +101,8 @@ static void startup()
 
 [[noreturn]] void game_main(int argc, char **argv)
 {
+    // A game run after another in one process (the tests) starts as the program does.
+    state_reset();
     run.argv0 = argc > 0 && argv[0] ? argv[0] : "orlesk";
     startup();
     next at = DESCRIBE;

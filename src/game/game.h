@@ -21,6 +21,8 @@ struct loopstate {
     const char *argv0;  // the invocation path, for shell's message
 };
 extern loopstate run;
+// The loop's state and the ways out as at program start (state_reset calls it).
+void loopreset();
 
 // The command table: runs the line in response through its rows in order.
 next dispatch();

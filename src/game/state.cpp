@@ -1,5 +1,9 @@
 // Definitions and start values of the global game state.
 #include "game/state.h"
+#include "game/game.h"
+#include "console/console.h"
+#include "world/world.h"
+#include "combat/combat.h"
 #include <cstring>
 
 p pl;
@@ -90,4 +94,12 @@ void state_reset()
     soundfx = 1;
     sc = 0;
     starttime = onetime = tmptime = 0;
+    // The records the subsystems keep to themselves.
+    loopreset();
+    outreset();
+    screenreset();
+    histreset();
+    game_srand(1);
+    heartreset();
+    roomreset();
 }

@@ -108,5 +108,7 @@ extern uint32_t tmptime;
 // Text for a position code, code 5 and anything else included.
 const char *posname(int pos);
 
-// Every global back to its program-start value (tests run many sessions in one process).
+// Every record back to its program-start value, the globals above and those
+// the subsystems keep to themselves: the one reset, which game_main runs
+// first (tests run many sessions in one process).
 void state_reset();

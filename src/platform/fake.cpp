@@ -118,7 +118,6 @@ fake_options &fake_opts() { return opts; }
 
 int fake_run()
 {
-    state_reset();
     running = true;
     if (setjmp(leave) == 0) {
         char arg0[] = "orlesk";

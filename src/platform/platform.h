@@ -1,7 +1,9 @@
 // The machine, as the game sees it: keys, clock, screen, speaker, files,
 // the command interpreter and the facts the info report shows.
-// Two implementations are linked in alternatively: terminal.cpp for the
-// real game, fake.cpp for tests (virtual clock, scripted keys, captured output).
+// Three implementations are linked in alternatively: the terminal's files of
+// this folder for the real game, fake.cpp for the tests, fuzz targets and
+// benchmarks (virtual clock, scripted keys, captured output), and the
+// checker's own (src/tools/check_platform.cpp: the checked folder, no keys).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -14,6 +14,13 @@ static int knownseps;               // roomat[1..knownseps] are known
 static filestamp roomstamp;
 static bool roomtrust;              // roomstamp was settled when taken
 
+void roomreset()
+{
+    knownseps = 0;
+    roomstamp = {};
+    roomtrust = false;
+}
+
 static void noteroom(int k, FILE *f)
 {
     if (k == knownseps + 1 && k <= MAXROOMS + 1) {

@@ -72,6 +72,8 @@ void countrooms();
 // Prints the text of room `room`: its first line only when brief is 1.
 // A room outside the file prints nothing.
 void roomdesc(int room, int brief);
+// Forgets where the rooms start, as at program start.
+void roomreset();
 
 // ---- exits ----
 void initways();
