@@ -28,17 +28,6 @@ nd npc_titled(const std::string &title, int count = 1, int room = 1, int mobilit
     return x;
 }
 
-std::string crlf(const std::string &s)
-{
-    std::string r;
-    for (char c : s) {
-        if (c == '\n')
-            r += '\r';
-        r += c;
-    }
-    return r;
-}
-
 // What is listed below room 1 at start-up.
 std::string listing(const std::string &out)
 {

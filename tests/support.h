@@ -1,22 +1,10 @@
-// Test support: small worlds in temporary folders and whole sessions on the fake machine.
+// Test support: whole sessions on the fake machine, over the shared fixtures.
 #pragma once
+#include "fixture.h"
 #include "platform/fake.h"
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
-
-using files = std::map<std::string, std::string>;
-
-// A three-room world with no objects, no NPCs, a short help file and a saved player.
-files tiny_world();
-
-// Writes the files into a fresh temporary folder and returns its path.
-std::string make_dir(const files &f);
-std::string read_file(const std::string &path);
-
-// The text without colour escapes and without the fake's screen markers.
-std::string plain(const std::string &s);
 
 struct session {
     std::string dir;
@@ -42,11 +30,3 @@ std::string npc_file(const std::vector<std::string> &types);
 std::string room_file(int n);
 // A world of n rooms with the given exit rows and NPC types, player in room 1.
 files npc_world(int rooms, const std::string &ways, const std::vector<std::string> &npcs);
-
-// The output that follows the first occurrence of marker.
-std::string after(const std::string &text, const std::string &marker);
-// What the game answered to a typed line: from after the line's echo up to
-// the blank line before the next prompt.
-std::string reply(const std::string &text, const std::string &line);
-// How often what occurs in text.
-int count(const std::string &text, const std::string &what);
