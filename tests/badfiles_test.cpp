@@ -1,6 +1,7 @@
 // Bad data files loaded by the real game: every case must end as documented
 // or with a message naming the file, with exit status 1, and never with a
 // crash, a hang or a sanitizer report.
+#include "fixture.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <cerrno>
@@ -21,23 +22,20 @@
 
 namespace {
 
-using files = std::map<std::string, std::string>;
-
+// The tiny world with a lamp, a helmet, a guard and a second help entry.
 files world()
 {
-    return {
-        {"room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\n~\nThe tower.\n~\n_\n"},
-        {"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"},
-        {"obj.dat",
-         "TYPES OF OBJ'S: 1\n"
-         "1,0,0,0,0,0,0,0\nA lamp lies here.\na brass lamp\nlamp\nbrass\nnull\nnull\n"
-         "2,1,0,0,0,0,0,6\nA helmet lies here.\na helmet\nhelmet\nnull\nnull\nnull\n"},
-        {"npc.dat",
-         "TYPES OF NPC'S: 1\n"
-         "1\n1,0,20,0,0,100,0,50,10,1,0,1,4,0\nA guard stands here.\na guard\nguard\nnull\nnull\nnull\n"},
-        {"help.dat", "DROP\n drop things\n~\nGET\n get things\n~\n_\n"},
-        {"player.dat", "Tester\nthe Swordpupil\n27,90,80,0,0,20000,1\n"},
-    };
+    files w = tiny_world();
+    w["obj.dat"] = objfile({
+        {.room = 1, .title = "A lamp lies here.", .small = "a brass lamp", .syn = {"lamp", "brass", "null", "null"}},
+        {.room = 2, .ac = 1, .worn = 6, .title = "A helmet lies here.", .small = "a helmet",
+         .syn = {"helmet", "null", "null", "null"}},
+    });
+    w["npc.dat"] = npcfile({{.title = "A guard stands here.", .small = "a guard",
+                             .syn = {"guard", "null", "null", "null"},
+                             .stats = "20,0,0,100,0,50,10,1,0,1,4,0"}});
+    w["help.dat"] = "DROP\n drop things\n~\nGET\n get things\n~\n_\n";
+    return w;
 }
 
 // The ANSI notice and the banner each wait for a key; then a short game.
@@ -112,18 +110,6 @@ bool scratch_left(const std::string &dir)
             return true;
     }
     return false;
-}
-
-std::string crlf(const std::string &s, const char *end)
-{
-    std::string r;
-    for (char c : s) {
-        if (c == '\n')
-            r += end;
-        else
-            r += c;
-    }
-    return r;
 }
 
 std::string garbage(unsigned seed, size_t n, bool lines = false)

@@ -1,6 +1,7 @@
 // The real binary in a pseudo-terminal: colour detection, keys as the
 // terminal sends them, every way out with the terminal's modes put back,
 // hang-ups, suspend and resume, and scripts on standard input.
+#include "fixture.h"
 #include "screen.h"
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -30,29 +31,8 @@ extern char **environ;
 namespace {
 
 using clk = std::chrono::steady_clock;
-using files = std::map<std::string, std::string>;
-
-const char *const PLAYER = "Tester\nthe Swordpupil\n27,90,80,0,0,20000,1\n";
+const std::string PLAYER = tiny_world()["player.dat"];
 const char *const PROMPT = "<27hp 90m 80mv leader: 100%> ";
-
-files tiny_world()
-{
-    return {
-        {"room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\nA quiet chapel.\n~\n_\n"},
-        {"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n"},
-        {"obj.dat", "TYPES OF OBJ'S: -1\n"},
-        {"npc.dat", "TYPES OF NPC'S: 0\n"},
-        {"player.dat", PLAYER},
-    };
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The experience field of a saved player file, or -1.
 long saved_exp(const std::string &dir)
@@ -641,7 +621,7 @@ TEST_P(Keys, LineShowsOnlyWhatIsStored)
     // The next line is answered as usual.
     size_t after = g.out.size();
     command(g, "n");
-    EXPECT_NE(g.out.find("A quiet chapel.", after), std::string::npos) << g.out.substr(after);
+    EXPECT_NE(g.out.find("Donations land here.", after), std::string::npos) << g.out.substr(after);
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
     EXPECT_TRUE(same_modes(g.before, g.modes()));
@@ -656,8 +636,8 @@ TEST(Keys, CrLfIsOneEnterAndLfAlone)
     size_t at = to_prompt(g);
     g.type("look\r\n");
     g.type("n\n");
-    ASSERT_TRUE(g.wait_for("A quiet chapel.", at)) << g.out.substr(at);
-    ASSERT_TRUE(g.wait_for("%> ", g.out.find("A quiet chapel.", at)));
+    ASSERT_TRUE(g.wait_for("Donations land here.", at)) << g.out.substr(at);
+    ASSERT_TRUE(g.wait_for("%> ", g.out.find("Donations land here.", at)));
     g.idle(100);
     std::string seg = g.out.substr(at);
     size_t prompts = 0;
@@ -677,13 +657,13 @@ TEST(Keys, TypedAheadLinesAnswerInOrder)
     g.type("l");
     ASSERT_TRUE(g.wait_for("l", at, 1000));
     g.type("ook\rway\rscore\rn\r");
-    ASSERT_TRUE(g.wait_for("A quiet chapel.", at)) << g.out.substr(at);
-    ASSERT_TRUE(g.wait_for("%> ", g.out.find("A quiet chapel.", at)));
+    ASSERT_TRUE(g.wait_for("Donations land here.", at)) << g.out.substr(at);
+    ASSERT_TRUE(g.wait_for("%> ", g.out.find("Donations land here.", at)));
     std::vector<std::string> order = {
         "look\r\r\nThe square.\r\nA wide square.\r\n\r\n" + std::string(PROMPT),
-        "way\r\r\nCurrent room: 1  Way array: 2, 0, 0, 0, 0, 0\r\n\r\n" + std::string(PROMPT),
+        "way\r\r\nCurrent room: 1  Way array: 2, 0, 0, 3, 0, 0\r\n\r\n" + std::string(PROMPT),
         "score\r\r\nYour Score:\r\n",
-        "n\r\r\nThe chapel.\r\nA quiet chapel.\r\n",
+        "n\r\r\nThe chapel.\r\nDonations land here.\r\n",
     };
     size_t p = at;
     for (const std::string &s : order) {
@@ -718,7 +698,7 @@ TEST(Keys, LongPasteLosesNoLine)
             n++;
         return n;
     };
-    EXPECT_EQ(count("A quiet chapel."), 500u);
+    EXPECT_EQ(count("Donations land here."), 500u);
     EXPECT_EQ(count("A wide square."), 500u);
     EXPECT_EQ(count("%> "), 1001u);
     g.type("quit\r");
@@ -1303,7 +1283,7 @@ files long_world()
     std::string room = "~\nThe square.\n";
     for (int i = 0; i < 60; i++)
         room += std::string(78, 'a' + i % 26) + "\n";
-    w["room.dat"] = room + "~\nThe chapel.\nA quiet chapel.\n~\n_\n";
+    w["room.dat"] = room + "~\nThe chapel.\nDonations land here.\n~\n_\n";
     return w;
 }
 
@@ -1598,9 +1578,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         script_case{"plays", "\n\nexp\n31337\nn\nlook\nfoo\n",
                     {"ANSI.SYS is not loaded!", "Press a key to continue...\nThis version",
-                     "Press enter to continue..\nLoading data files...\n", "A quiet chapel.\n", "What!?!\n"},
+                     "Press enter to continue..\nLoading data files...\n", "Donations land here.\n", "What!?!\n"},
                     31337},
-        script_case{"crlf", "\r\n\r\nexp\r\n77\r\nn\r\n", {"A quiet chapel.\n"}, 77},
+        script_case{"crlf", "\r\n\r\nexp\r\n77\r\nn\r\n", {"Donations land here.\n"}, 77},
         script_case{"ends_in_numeric_answer", "\n\nexp\n", {"How much experience do you want: "}, 0},
         script_case{"ends_in_naming", "\n\n", {"What is your name? "}, -1, true, true},
         script_case{"no_final_enter", "\n\nexp\n5\nlook", {"The square."}, 5},
