@@ -1,14 +1,13 @@
 // Room descriptions in a full-size world: 200 rooms of 100 kB each, a 20 MB
 // room.dat written to a scratch folder at start. A look at the last room
 // should cost about what a look at the first does.
+#include "fixture.h"
 #include "platform/fake.h"
 #include "game/state.h"
 #include "world/world.h"
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -17,30 +16,19 @@ constexpr size_t ROOM_BYTES = 100 * 1000;
 
 std::string folder;
 
-// Each room: its brief line, then lines of 77 letters up to its size.
+// Each room: its brief line, then lines of 77 letters up to its size. The
+// folder goes when the program ends.
 void write_world()
 {
-    char tmpl[] = "/tmp/orlesk_rooms_bench_XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    folder = tmpl;
-    FILE *f = fopen((folder + "/room.dat").c_str(), "w");
-    if (!f)
-        abort();
+    std::string rooms;
     std::string filler(77, 'x');
     for (int r = 1; r <= ROOMS; r++) {
-        size_t n = (size_t)fprintf(f, "~ %d\nRoom %d, its brief line.\n", r, r);
-        for (; n < ROOM_BYTES; n += filler.size() + 1)
-            fprintf(f, "%s\n", filler.c_str());
+        size_t start = rooms.size();
+        rooms += "~ " + std::to_string(r) + "\nRoom " + std::to_string(r) + ", its brief line.\n";
+        while (rooms.size() - start < ROOM_BYTES)
+            rooms += filler + "\n";
     }
-    fprintf(f, "~\n_\n");
-    fclose(f);
-}
-
-void remove_world()
-{
-    unlink((folder + "/room.dat").c_str());
-    rmdir(folder.c_str());
+    folder = make_dir({{"room.dat", rooms + "~\n_\n"}});
 }
 
 void BM_Look(benchmark::State &state)
@@ -75,6 +63,5 @@ int main(int argc, char **argv)
     write_world();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    remove_world();
     return 0;
 }

@@ -1,37 +1,47 @@
 // The fuzz targets' world and session helpers.
 #include "harness.h"
+#include "fixture.h"
 #include "platform/fake.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
-const char *const names[] = {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat", "player.dat"};
+// The tiny world with a cellar below the tower and a pit without exits below
+// it, a sword, a ring and a recall scroll, a guard and two wandering rats.
+files base_world()
+{
+    files w = tiny_world();
+    std::string &rooms = w["room.dat"];
+    rooms.insert(rooms.size() - 2, "The cellar.\n~\nThe pit.\n~\n");
+    w["ways.dat"] = "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,4,\n0,0,0,0,3,5,\n0,0,0,0,0,0,\n";
+    w["obj.dat"] = objfile({
+        {.hitroll = 2, .damroll = 4, .worn = 16, .title = "A short sword lies here.",
+         .small = "a short sword", .syn = {"sword", "short", "null", "null"}},
+        {.ac = 2, .damroll = 1, .worn = 1, .title = "A ring glitters.", .small = "a ring",
+         .syn = {"ring", "null", "null", "null"}},
+        {.room = 3, .magic = 1, .title = "A scroll lies here.", .small = "a recall scroll",
+         .syn = {"scroll", "recall", "null", "null"}},
+    });
+    w["npc.dat"] = npcfile({
+        {.title = "A guard stands here.", .small = "a guard", .syn = {"guard", "null", "null", "null"},
+         .stats = "20,0,0,100,0,50,10,1,0,1,4,0"},
+        {.count = 2, .room = 0, .mobility = 1, .title = "A rat scurries.", .small = "a rat",
+         .syn = {"rat", "null", "null", "rodent"}, .stats = "5,0,0,100,0,10,0,1,0,1,2,0"},
+    });
+    w["help.dat"] = "DROP\n drop things\n~\nGET\n get things\n~\nWARP\n jump\n~\n_\n";
+    return w;
+}
 
-const char *const base[] = {
-    "~\nThe square.\nA wide square.\n~\nThe chapel.\n~\nThe tower.\nStairs go down.\n~\n"
-    "The cellar.\n~\nThe pit.\n~\n_\n",
-    "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,4,\n0,0,0,0,3,5,\n0,0,0,0,0,0,\n",
-    "TYPES OF OBJ'S: 2\n"
-    "1,0,2,4,0,0,0,16\nA short sword lies here.\na short sword\nsword\nshort\nnull\nnull\n"
-    "1,2,0,1,0,0,0,1\nA ring glitters.\na ring\nring\nnull\nnull\nnull\n"
-    "3,0,0,0,0,0,1,0\nA scroll lies here.\na recall scroll\nscroll\nrecall\nnull\nnull\n",
-    "TYPES OF NPC'S: 2\n"
-    "1\n1,0,20,0,0,100,0,50,10,1,0,1,4,0\nA guard stands here.\na guard\nguard\nnull\nnull\nnull\n"
-    "2\n0,1,5,0,0,100,0,10,0,1,0,1,2,0\nA rat scurries.\na rat\nrat\nnull\nnull\nrodent\n",
-    "DROP\n drop things\n~\nGET\n get things\n~\nWARP\n jump\n~\n_\n",
-    "Fuzz\nthe Swordpupil\n27,90,80,0,0,20000,1\n",
-};
+const files base = base_world();
 
 std::string dir;
 
 void cleanup()
 {
-    for (const char *n : names)
-        unlink((dir + "/" + n).c_str());
+    for (auto &[name, body] : base)
+        unlink((dir + "/" + name).c_str());
     unlink((dir + "/player.dat.new").c_str());
     rmdir(dir.c_str());
 }
@@ -69,9 +79,9 @@ void fuzz_world(const char *name, const uint8_t *data, size_t size)
 {
     // Sessions change only the player file; the others are written once.
     static bool written;
-    for (size_t i = 0; i < sizeof names / sizeof names[0]; i++)
-        if ((!written || strcmp(names[i], "player.dat") == 0) && (name == nullptr || strcmp(name, names[i]) != 0))
-            put(names[i], base[i], strlen(base[i]));
+    for (auto &[file, body] : base)
+        if ((!written || file == "player.dat") && (name == nullptr || file != name))
+            put(file.c_str(), body.data(), body.size());
     written = true;
     if (name)
         put(name, data, size);
@@ -101,8 +111,5 @@ std::string fuzz_line(const uint8_t *data, size_t size, int index, size_t limit)
 
 std::string fuzz_read(const char *name)
 {
-    std::ifstream in(fuzz_dir() + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return read_file(fuzz_dir() + "/" + name);
 }

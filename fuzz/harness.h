@@ -9,8 +9,9 @@
 // The folder of this process, created on first use and removed at exit.
 const std::string &fuzz_dir();
 
-// Writes the base world (five rooms, three objects, two NPC types, help and
-// a saved player), then `name` with `data` in place of its base content.
+// Writes the base world (the tests' tiny world grown to five rooms, three
+// objects, two NPC types and three help entries), then `name` with `data`
+// in place of its base content.
 void fuzz_world(const char *name, const uint8_t *data, size_t size);
 
 // Resets the fake machine on fuzz_dir(); the caller then queues keys.
