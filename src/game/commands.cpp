@@ -201,30 +201,30 @@ static next hurt()
     return TOP;
 }
 
-static next sit()
+// sit and stand: from the one position to the other, and only from it.
+static next posture(int from, int to, const char *verb, const char *already, const char *done)
 {
-    if (pl.pos == POS_SITTING)
-        outs("You're already sitting!\n");
-    else if (pl.pos != POS_STANDING)
-        outf("You can't sit when you're %s!\n", posname(pl.pos));
+    if (pl.pos == to)
+        outs(already);
+    else if (pl.pos != from)
+        outf("You can't %s when you're %s!\n", verb, posname(pl.pos));
     else {
-        outs("You are now sitting.\n");
-        pl.pos = POS_SITTING;
+        outs(done);
+        pl.pos = (int16_t)to;
     }
     return TOP;
 }
 
+static next sit()
+{
+    return posture(POS_STANDING, POS_SITTING, "sit", "You're already sitting!\n",
+                   "You are now sitting.\n");
+}
+
 static next stand()
 {
-    if (pl.pos == POS_STANDING)
-        outs("You're already standing!\n");
-    else if (pl.pos != POS_SITTING)
-        outf("You can't stand when you're %s!\n", posname(pl.pos));
-    else {
-        outs("You are now standing.\n");
-        pl.pos = POS_STANDING;
-    }
-    return TOP;
+    return posture(POS_SITTING, POS_STANDING, "stand", "You're already standing!\n",
+                   "You are now standing.\n");
 }
 
 static next showway()
