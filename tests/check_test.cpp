@@ -1,5 +1,6 @@
 // The world checker, run as a program on small worlds: one fault each and
 // the exact report expected, a clean world, the map, the command line.
+#include "fixture.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 
 namespace {
 
-using files = std::map<std::string, std::string>;
 const char *const MISSING = "\x01missing";
 
 std::string help_for_all()
@@ -368,12 +368,8 @@ TEST(Check, BundledWorldIsClean)
 TEST(Check, CarriageReturnLineEndsAreLineEnds)
 {
     files world = clean_world();
-    for (auto &[name, body] : world) {
-        std::string crlf;
-        for (char c : body)
-            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        body = crlf;
-    }
+    for (auto &[name, body] : world)
+        body = crlf(body);
     world_dir dir(world);
     result r = run(dir.path);
     EXPECT_EQ(r.out, "");

@@ -26,7 +26,6 @@ std::string npc_type(int count, int room, int mobility, const std::string &syns)
     x.mobility = mobility;
     x.title = "A " + x.syn[0] + " is here.";
     x.small = x.syn[0];
-    x.stats = "10,10,10,100,0,50,5,1,0,1,4,0";
     return npcrec(x);
 }
 
