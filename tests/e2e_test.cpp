@@ -1602,10 +1602,26 @@ std::string character(const std::string &exp)
     return "Tester\nthe Swordpupil\n27,90,80,0," + exp + ",20000,1\n";
 }
 
+// Can nobody start the game where it was built?
+bool nobody_can_run()
+{
+    pid_t p = fork();
+    if (p == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
+                      access(ORLESK_BIN, X_OK) == 0
+                  ? 0
+                  : 1);
+    int st = 1;
+    waitpid(p, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
 TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
+    if (!nobody_can_run())
+        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
     char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     for (auto &[name, body] : tiny_world())
