@@ -1739,6 +1739,73 @@ TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
     std::filesystem::remove_all(dir);
 }
 
+// The lock another game holds on a file rewritten in place: the load waits
+// for it, a save waits through signals that do not end the game, and a
+// quit signal ends the wait within a moment with the save failed and the
+// file as it was. The test holds the lock itself.
+TEST(TwoGames, RewriteInPlaceWaitsForTheLock)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
+    if (!nobody_can_run())
+        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
+    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl), p = dir + "/player.dat";
+    for (auto &[name, body] : tiny_world())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    ASSERT_EQ(chown(p.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    int fd = open(p.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto lock = [&](short type) {
+        struct flock l = {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        return fcntl(fd, F_SETLK, &l) == 0;
+    };
+    options o;
+    o.dir = dir;
+    o.user = NOBODY;
+    {
+        ASSERT_TRUE(lock(F_WRLCK));
+        game g(o);
+        ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+        g.type("\r");
+        g.idle(400);
+        EXPECT_EQ(g.out.find(PROMPT), std::string::npos) << "the load did not wait";
+        ASSERT_TRUE(lock(F_UNLCK));
+        ASSERT_TRUE(g.wait_for(PROMPT)) << g.out;
+        set_exp(g, "77");
+
+        ASSERT_TRUE(lock(F_WRLCK));
+        size_t from = g.out.size();
+        g.type("save\r");
+        g.idle(200);
+        kill(g.pid, SIGCONT);  // caught, so the wait is interrupted
+        g.idle(200);
+        EXPECT_EQ(read_file(p), PLAYER) << "the save did not wait";
+        ASSERT_TRUE(lock(F_UNLCK));
+        ASSERT_TRUE(g.wait_for("%> ", from + 5)) << g.out.substr(from);
+        EXPECT_EQ(g.out.find("Error, cannot open", from), std::string::npos) << g.out.substr(from);
+        EXPECT_EQ(read_file(p), character("77"));
+
+        set_exp(g, "88");
+        ASSERT_TRUE(lock(F_WRLCK));
+        from = g.out.size();
+        g.type("quit\r");
+        g.idle(200);
+        auto t0 = clk::now();
+        kill(g.pid, SIGTERM);
+        EXPECT_EQ(g.wait_exit(3000), 1) << g.out.substr(from);
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+        EXPECT_NE(g.out.find("Error, cannot open PLAYER.DAT", from), std::string::npos) << g.out.substr(from);
+        EXPECT_EQ(read_file(p), character("77"));
+    }
+    close(fd);
+    chmod(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+}
+
 // ---- a neighbour's link ----
 
 // In a sticky folder everyone may write, a neighbour plants player.dat as a

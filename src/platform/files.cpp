@@ -123,10 +123,27 @@ bool walk(const char *name, char *out)
     return true;
 }
 
+constexpr long QUIT_WAIT_MS = 250;  // how long a save may still wait once the game must end
+timespec quit_seen;
+bool quit_timed;
+
+// Once the game must end, a save's wait gets a moment and then gives up,
+// which leaves the terminal its own moment for the last words after it.
+bool quit_waited()
+{
+    if (!tty::sig_quit)
+        return false;
+    if (!quit_timed) {
+        quit_timed = true;
+        clock_gettime(CLOCK_MONOTONIC, &quit_seen);
+    }
+    return tty::ms_since(quit_seen) >= QUIT_WAIT_MS;
+}
+
 // Waits for an advisory lock on the whole file, so that no game reads or
 // rewrites a text another game is rewriting in place. A wait broken by a
-// signal goes on; once the game must end it goes on only for the moment a
-// write gets, then fails with nothing done. A file system that keeps no
+// signal goes on; once the game must end it goes on only for a moment,
+// then fails with nothing done. A file system that keeps no
 // locks is used as it is.
 bool lockwait(int fd, short type)
 {
@@ -138,7 +155,7 @@ bool lockwait(int fd, short type)
             return true;
         if (errno != EINTR)
             return true;
-        if (tty::quit_overdue()) {
+        if (quit_waited()) {
             errno = EINTR;
             return false;
         }
@@ -330,7 +347,7 @@ FILE *plat_create(const char *name)
         if (fd >= 0 || errno != EEXIST)
             break;
         // Only a folder that says every name is taken could hold us here.
-        if (tty::quit_overdue())
+        if (quit_waited())
             break;
     }
     if (src >= 0) {
