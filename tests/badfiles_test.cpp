@@ -539,9 +539,9 @@ bool backdate(const std::string &path, int seconds)
 }
 
 // A second run loads what the first one saved.
-void loads_again(const std::string &dir, const std::string &exp)
+void loads_again(const std::string &dir, const std::string &exp, bool unprivileged = false)
 {
-    outcome again = play(dir, "x\rscore\nquit\n", false);
+    outcome again = play(dir, "x\rscore\nquit\n", unprivileged);
     EXPECT_NE(again.out.find("You have scored " + exp + " exp"), std::string::npos) << shown(again.out);
 }
 
@@ -561,20 +561,23 @@ void savecases(std::vector<badfile> &v)
                 EXPECT_FALSE(scratch_left(dir));
             }));
     }
+    // Two thousand of the names a neighbour could foresee, taken before the
+    // game starts: the save lands all the same.
+    constexpr int PLANTED = 2000;
     v.push_back(saves(
-        "player_planted_at_the_games_own_names",
+        "player_planted_at_2000_foreseeable_names",
         [=](const std::string &dir, pid_t game) {
-            for (trapkind k : kinds)
-                if (!plant_trap(dir, next_name(game, 1 + k), k))
+            for (int i = 1; i <= PLANTED; i++)
+                if (!plant_trap(dir, next_name(game, i), kinds[i % 3]))
                     return false;
             return true;
         },
         [=](const std::string &dir, pid_t game) {
-            for (trapkind k : kinds)
-                trap_untouched(dir, next_name(game, 1 + k), k);
+            for (int i = 1; i <= PLANTED; i++)
+                trap_untouched(dir, next_name(game, i), kinds[i % 3]);
             EXPECT_EQ(slurp(dir + "/player.dat"), SAVED);
             std::vector<std::string> known = {"keep"};
-            for (int i = 1; i <= 3; i++)
+            for (int i = 1; i <= PLANTED; i++)
                 known.push_back(next_name(game, i));
             EXPECT_EQ(extra(dir, known), std::vector<std::string>{});
         }));
@@ -731,36 +734,104 @@ void savecases(std::vector<badfile> &v)
         size_t k = s.find('@');
         return k == std::string::npos ? s : s.replace(k, 1, dir);
     };
-    for (const linkcase &l : links) {
-        bool fresh = std::string(l.name) == "dangling";
+    // The same links in a sticky folder everyone may write, as /tmp: the
+    // player's own are followed there too.
+    for (bool sticky : {false, true})
+        for (const linkcase &l : links) {
+            bool fresh = std::string(l.name) == "dangling";
+            bool chain = std::string(l.name) == "chain";
+            player who = sticky ? UNPRIVILEGED : SELF;
+            bool unprivileged = sticky && geteuid() == 0;
+            badfile b = saves(
+                std::string("player_symlink_") + l.name + (sticky ? "_in_a_sticky_folder" : ""),
+                [=](const std::string &dir, pid_t) {
+                    std::string file = at(l.file, dir);
+                    std::string folder = file.substr(0, file.rfind('/'));
+                    std::string p = dir + "/player.dat", second = dir + "/second.link";
+                    mkdir(folder.c_str(), 0755);
+                    if (!fresh && rename(p.c_str(), file.c_str()) != 0)
+                        return false;
+                    if (fresh && unlink(p.c_str()) != 0)
+                        return false;
+                    if (chain && (symlink("store/real.dat", second.c_str()) != 0 || !own(second, who)))
+                        return false;
+                    return symlink(at(l.target, dir).c_str(), p.c_str()) == 0 && own(p, who) &&
+                           own(folder, who) && (fresh || own(file, who)) &&
+                           (!sticky || chmod(dir.c_str(), 01777) == 0);
+                },
+                [=](const std::string &dir, pid_t) {
+                    std::string file = at(l.file, dir);
+                    std::string folder = file.substr(0, file.rfind('/'));
+                    EXPECT_EQ(link_of(dir + "/player.dat"), at(l.target, dir));
+                    EXPECT_EQ(slurp(file), fresh ? NEW_SAVED : SAVED);
+                    EXPECT_FALSE(scratch_left(dir));
+                    EXPECT_FALSE(scratch_left(folder));
+                    loads_again(dir, "777", unprivileged);
+                    if (folder != dir + "/store")
+                        remove_world(folder);
+                },
+                who);
+            if (fresh) {
+                b.keys = NEW_KEYS;
+                b.expect = {NEWBIE, "Saving Newbie...\n"};
+            }
+            v.push_back(b);
+        }
+
+    // A neighbour's links in a sticky folder everyone may write: followed
+    // only where the kernel's rule for such folders would follow them (the
+    // player's own links, or the folder owner's), whatever the machine's
+    // setting, at every hop. The game plays as nobody; the neighbour is
+    // another user. Refused, the file counts as unreadable and nothing of
+    // the player's is touched.
+    struct neighbourcase {
+        const char *name;
+        const char *target;     // what player.dat points to
+        const char *trap;       // the neighbour's link in shared/, or none
+        const char *trap_to;    // and where it points
+        bool folder_owners;     // the folder and the links are the neighbour's own
+    };
+    const neighbourcase neighbours[] = {
+        {"to_the_players_file", "keep/mine", nullptr, nullptr, false},
+        {"dangling_into_the_players_folder", "keep/fresh", nullptr, nullptr, false},
+        {"second_in_a_chain", "shared/trap", "shared/trap", "../keep/mine", false},
+        {"a_folder_on_the_way", "shared/way/mine", "shared/way", "../keep", false},
+        {"of_the_folders_owner_is_followed", "keep/mine", nullptr, nullptr, true},
+    };
+    constexpr uid_t NEIGHBOUR = 1;
+    for (const neighbourcase &n : neighbours) {
         badfile b = saves(
-            std::string("player_symlink_") + l.name,
+            std::string("player_neighbours_link_") + n.name,
             [=](const std::string &dir, pid_t) {
-                std::string file = at(l.file, dir);
-                std::string folder = file.substr(0, file.rfind('/'));
-                mkdir(folder.c_str(), 0755);
-                if (!fresh && rename((dir + "/player.dat").c_str(), file.c_str()) != 0)
-                    return false;
-                if (fresh && unlink((dir + "/player.dat").c_str()) != 0)
-                    return false;
-                if (std::string(l.name) == "chain" && symlink("store/real.dat", (dir + "/second.link").c_str()) != 0)
-                    return false;
-                return symlink(at(l.target, dir).c_str(), (dir + "/player.dat").c_str()) == 0;
+                std::string p = dir + "/player.dat", keep = dir + "/keep";
+                uid_t linker = n.trap ? NOBODY : NEIGHBOUR;  // a chain begins with the player's own link
+                bool ok = mkdir(keep.c_str(), 0755) == 0 && lchown(keep.c_str(), NOBODY, NOBODY) == 0 &&
+                          rename(p.c_str(), (keep + "/mine").c_str()) == 0 &&
+                          lchown((keep + "/mine").c_str(), NOBODY, NOBODY) == 0 &&
+                          symlink(n.target, p.c_str()) == 0 && lchown(p.c_str(), linker, linker) == 0 &&
+                          chmod(dir.c_str(), 01777) == 0;
+                if (n.trap) {
+                    std::string shared = dir + "/shared", trap = dir + "/" + n.trap;
+                    ok = ok && mkdir(shared.c_str(), 0755) == 0 && chmod(shared.c_str(), 01777) == 0 &&
+                         symlink(n.trap_to, trap.c_str()) == 0 && lchown(trap.c_str(), NEIGHBOUR, NEIGHBOUR) == 0;
+                }
+                if (n.folder_owners)
+                    ok = ok && chown(dir.c_str(), NEIGHBOUR, NEIGHBOUR) == 0;
+                return ok;
             },
             [=](const std::string &dir, pid_t) {
-                std::string file = at(l.file, dir);
-                std::string folder = file.substr(0, file.rfind('/'));
-                EXPECT_EQ(link_of(dir + "/player.dat"), at(l.target, dir));
-                EXPECT_EQ(slurp(file), fresh ? NEW_SAVED : SAVED);
-                EXPECT_FALSE(scratch_left(dir));
-                EXPECT_FALSE(scratch_left(folder));
-                loads_again(dir, "777");
-                if (folder != dir + "/store")
-                    remove_world(folder);
-            });
-        if (fresh) {
-            b.keys = NEW_KEYS;
-            b.expect = {NEWBIE, "Saving Newbie...\n"};
+                EXPECT_EQ(link_of(dir + "/player.dat"), n.target);
+                EXPECT_EQ(slurp(dir + "/keep/mine"), n.folder_owners ? SAVED : world()["player.dat"]);
+                EXPECT_EQ(owner_of(dir + "/keep/mine"), NOBODY);
+                EXPECT_EQ(mode_of(dir + "/keep/mine") & 07777, 0644u);
+                EXPECT_FALSE(std::filesystem::exists(dir + "/keep/fresh"));
+                EXPECT_FALSE(scratch_left(dir + "/keep"));
+                EXPECT_EQ(extra(dir, {"keep", "shared"}), std::vector<std::string>{});
+            },
+            NOT_OWNER);
+        if (!n.folder_owners) {
+            b.expect = {PLAYER_ERR};
+            b.reject = {NEWBIE, PROMPT};
         }
         v.push_back(b);
     }

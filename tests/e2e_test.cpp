@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -70,6 +71,7 @@ struct options {
     files world = tiny_world();
     int cols = 80, rows = 25;                 // the window
     std::string dir;  // play in this folder as it is, left to the caller, instead of a fresh one
+    uid_t user = 0;   // play as this user (the suite must run as root); 0: as the suite
 };
 
 pid_t job_group;
@@ -349,6 +351,8 @@ private:
             if (chdir(dir.c_str()) != 0)
                 _exit(126);
             auto run = [&] {
+                if (opt.user && (setgroups(0, nullptr) != 0 || setgid(opt.user) != 0 || setuid(opt.user) != 0))
+                    _exit(126);
                 dup2(in, 0);
                 dup2(to, 1);
                 dup2(to, 2);
@@ -1057,6 +1061,32 @@ std::vector<exit_case> exit_cases()
              o.world["sh"] = SHELL_SCRIPT;
              o.env["SHELL"] = "./sh";
          }},
+        // A kill may follow the signal soon: the character is saved within a
+        // second, while the shell goes on; the game ends once the shell has.
+        {"sigterm_in_shell",
+         [](game &g) {
+             g.type("\x7f\x7f\x7fshell\r");
+             ASSERT_TRUE(g.wait_for("SHELL-IN"));
+             g.pump(50);
+             auto t0 = clk::now();
+             kill(g.pid, SIGTERM);
+             while (saved_exp(g.dir) != 4242 && clk::now() - t0 < std::chrono::seconds(2))
+                 g.pump(10);
+             auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0);
+             EXPECT_EQ(saved_exp(g.dir), 4242);
+             EXPECT_LE(took.count(), 1000);
+             g.idle(200);
+             EXPECT_EQ(g.wait_exit(0), -1) << "the game ended before its shell";
+             EXPECT_TRUE(same_modes(g.before, g.modes())) << "the shell keeps its normal mode";
+             size_t mark = g.out.size();
+             g.type("\r");
+             ASSERT_TRUE(g.wait_for("SHELL-OUT", mark));
+         },
+         1, 4242,
+         [](options &o) {
+             o.world["sh"] = SHELL_SCRIPT;
+             o.env["SHELL"] = "./sh";
+         }},
         {"in_numeric_answer",
          [](game &g) {
              g.type("\x7f\x7f\x7f" "exp\r");
@@ -1538,6 +1568,265 @@ TEST(TwoGames, SavingInTurnsEachSaveHoldsTheWholeFile)
     b.type("quit\r");
     EXPECT_EQ(a.wait_exit(), 1) << a.out.substr(a.out.size() - 300);
     EXPECT_EQ(b.wait_exit(), 1) << b.out.substr(b.out.size() - 300);
+}
+
+// Where the folder takes no scratch file the file is rewritten in place.
+// Two games doing that at once are stopped together at random moments and
+// the file looked at, a third game loads meanwhile, and then both are
+// killed at random: the file always begins with one whole character, and
+// every load finds one. The games play as nobody, in a folder of root's.
+constexpr uid_t NOBODY = 65534;
+
+std::string character(const std::string &exp)
+{
+    return "Tester\nthe Swordpupil\n27,90,80,0," + exp + ",20000,1\n";
+}
+
+// Can nobody start the game where it was built?
+bool nobody_can_run()
+{
+    pid_t p = fork();
+    if (p == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
+                      access(ORLESK_BIN, X_OK) == 0
+                  ? 0
+                  : 1);
+    int st = 1;
+    waitpid(p, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
+    if (!nobody_can_run())
+        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
+    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    for (auto &[name, body] : tiny_world())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    ASSERT_EQ(chown((dir + "/player.dat").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    options o;
+    o.dir = dir;
+    o.user = NOBODY;
+    // A short and a long text, so that one cut short by the other or
+    // padded past its end would show.
+    const std::vector<std::string> exps = {"0", "7", "899"};
+    auto whole = [&](const std::string &text) {
+        size_t end = 0;
+        for (int i = 0; i < 3; i++) {
+            end = text.find('\n', end);
+            if (end == std::string::npos)
+                return false;
+            end++;
+        }
+        for (const std::string &e : exps)
+            if (text.compare(0, end, character(e)) == 0)
+                return true;
+        return false;
+    };
+    auto loads_whole = [&](int round) {
+        game c(o);
+        size_t from = to_prompt(c);
+        command(c, "score");
+        bool ok = false;
+        for (const std::string &e : exps)
+            ok |= c.out.find("You have scored " + e + " exp", from) != std::string::npos;
+        EXPECT_TRUE(ok) << "round " << round << ": the load found\n" << c.out.substr(from);
+        c.type("quit\r");
+        c.wait_exit();
+    };
+    std::string burst;
+    for (int i = 0; i < 30; i++)
+        burst += "save\r";
+    const std::string err = "Error, cannot open PLAYER.DAT";
+    srand(20);
+    int torn = 0;
+    {
+        game a(o), b(o);
+        to_prompt(a);
+        to_prompt(b);
+        set_exp(a, "7");
+        set_exp(b, "899");
+        for (int round = 0; round < 24 && torn < 3; round++) {
+            size_t fa = a.out.size(), fb = b.out.size();
+            a.type(burst);
+            b.type(burst);
+            for (int look = 0; look < 15 && torn < 3; look++) {
+                std::this_thread::sleep_for(std::chrono::microseconds(rand() % 3000));
+                kill(a.pid, SIGSTOP);
+                kill(b.pid, SIGSTOP);
+                auto end = clk::now() + std::chrono::seconds(2);
+                while (!(a.stopped() && b.stopped()) && clk::now() < end)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::string text = read_file(dir + "/player.dat");
+                if (!whole(text)) {
+                    ADD_FAILURE() << "round " << round << ", both stopped: the file holds\n" << text;
+                    torn++;
+                }
+                kill(a.pid, SIGCONT);
+                kill(b.pid, SIGCONT);
+                a.pump(1);
+                b.pump(1);
+            }
+            if (round % 4 == 0)
+                loads_whole(round);
+            // Both are done with the burst when the 30th save has said so.
+            for (game *g : {&a, &b}) {
+                size_t from = g == &a ? fa : fb, at = from;
+                for (int i = 0; i < 30 && at != std::string::npos; i++)
+                    if (g->wait_for("Saving Tester...", at, 10000))
+                        at = g->out.find("Saving Tester...", at) + 1;
+                    else
+                        at = std::string::npos;
+                EXPECT_NE(at, std::string::npos) << "round " << round << ": the saves did not all end";
+                g->wait_for("%> ", at == std::string::npos ? from : at);
+                EXPECT_EQ(g->out.find(err, from), std::string::npos) << g->out.substr(from);
+            }
+        }
+        EXPECT_TRUE(whole(read_file(dir + "/player.dat")));
+        a.type("quit\r");
+        b.type("quit\r");
+        EXPECT_EQ(a.wait_exit(), 1);
+        EXPECT_EQ(b.wait_exit(), 1);
+    }
+    // Killed at random while saving.
+    for (int round = 0; round < 10 && torn < 3; round++) {
+        game a(o), b(o);
+        to_prompt(a);
+        to_prompt(b);
+        set_exp(a, "7");
+        set_exp(b, "899");
+        a.type(burst);
+        b.type(burst);
+        std::this_thread::sleep_for(std::chrono::microseconds(rand() % 20000));
+        kill(a.pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::microseconds(rand() % 5000));
+        kill(b.pid, SIGKILL);
+        a.wait_exit();
+        b.wait_exit();
+        std::string text = read_file(dir + "/player.dat");
+        if (!whole(text)) {
+            ADD_FAILURE() << "killed, round " << round << ": the file holds\n" << text;
+            torn++;
+        }
+        if (round % 3 == 0)
+            loads_whole(round);
+    }
+    chmod(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+}
+
+// The lock another game holds on a file rewritten in place: the load waits
+// for it, a save waits through signals that do not end the game, and a
+// quit signal ends the wait within a moment with the save failed and the
+// file as it was. The test holds the lock itself.
+TEST(TwoGames, RewriteInPlaceWaitsForTheLock)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
+    if (!nobody_can_run())
+        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
+    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl), p = dir + "/player.dat";
+    for (auto &[name, body] : tiny_world())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    ASSERT_EQ(chown(p.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    int fd = open(p.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto lock = [&](short type) {
+        struct flock l = {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        return fcntl(fd, F_SETLK, &l) == 0;
+    };
+    options o;
+    o.dir = dir;
+    o.user = NOBODY;
+    {
+        ASSERT_TRUE(lock(F_WRLCK));
+        game g(o);
+        ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+        g.type("\r");
+        g.idle(400);
+        EXPECT_EQ(g.out.find(PROMPT), std::string::npos) << "the load did not wait";
+        ASSERT_TRUE(lock(F_UNLCK));
+        ASSERT_TRUE(g.wait_for(PROMPT)) << g.out;
+        set_exp(g, "77");
+
+        ASSERT_TRUE(lock(F_WRLCK));
+        size_t from = g.out.size();
+        g.type("save\r");
+        g.idle(200);
+        kill(g.pid, SIGCONT);  // caught, so the wait is interrupted
+        g.idle(200);
+        EXPECT_EQ(read_file(p), PLAYER) << "the save did not wait";
+        ASSERT_TRUE(lock(F_UNLCK));
+        ASSERT_TRUE(g.wait_for("%> ", from + 5)) << g.out.substr(from);
+        EXPECT_EQ(g.out.find("Error, cannot open", from), std::string::npos) << g.out.substr(from);
+        EXPECT_EQ(read_file(p), character("77"));
+
+        set_exp(g, "88");
+        ASSERT_TRUE(lock(F_WRLCK));
+        from = g.out.size();
+        g.type("quit\r");
+        g.idle(200);
+        auto t0 = clk::now();
+        kill(g.pid, SIGTERM);
+        EXPECT_EQ(g.wait_exit(3000), 1) << g.out.substr(from);
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count(), 2000);
+        EXPECT_NE(g.out.find("Error, cannot open PLAYER.DAT", from), std::string::npos) << g.out.substr(from);
+        EXPECT_EQ(read_file(p), character("77"));
+    }
+    close(fd);
+    chmod(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+}
+
+// ---- a neighbour's link ----
+
+// In a sticky folder everyone may write, a neighbour plants player.dat as a
+// link to a file of the player's while the new player types a name: the
+// save after the creation is refused as a failed save, and the file stays
+// as it was. The neighbour is nobody; the game plays as root.
+TEST(Neighbour, LinkPlantedDuringTheNameQuestionIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's needs the tests to run as root";
+    options o;
+    o.world.erase("player.dat");
+    o.world["keep"] = "";
+    game g(o);
+    std::string keep = g.dir + "/keep", mine = keep + "/mine", p = g.dir + "/player.dat";
+    const std::string body = "a file of the player's\n";
+    ASSERT_EQ(unlink(keep.c_str()), 0);
+    ASSERT_EQ(mkdir(keep.c_str(), 0755), 0);
+    std::ofstream(mine) << body;
+    ASSERT_EQ(chmod(g.dir.c_str(), 01777), 0);
+    EXPECT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+    g.type("\r");
+    ASSERT_TRUE(g.wait_for("What is your name? ")) << g.out;
+    ASSERT_EQ(symlink("keep/mine", p.c_str()), 0);
+    ASSERT_EQ(lchown(p.c_str(), NOBODY, NOBODY), 0);
+    size_t from = g.out.size();
+    g.type("Newbie\r");
+    ASSERT_TRUE(g.wait_for("Press a key to continue...", from)) << g.out.substr(from);
+    EXPECT_NE(g.out.find("Error, cannot open PLAYER.DAT player data file.", from), std::string::npos)
+        << g.out.substr(from);
+    g.type(" ");
+    ASSERT_TRUE(g.wait_for(PROMPT, from)) << g.out.substr(from);
+    from = g.out.size();
+    g.type("quit\r");
+    ASSERT_TRUE(g.wait_for("Do you still want to quit? (Y/N): ", from)) << g.out.substr(from);
+    g.type("y");
+    EXPECT_EQ(g.wait_exit(), 1);
+    EXPECT_EQ(read_file(mine), body);
+    char target[64] = {};
+    EXPECT_GT(readlink(p.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "keep/mine");
 }
 
 // ---- scripts on standard input ----

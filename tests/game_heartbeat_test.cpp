@@ -288,3 +288,36 @@ TEST(Clock, BeatsFallDueEveryFourSecondsAndCatchUpInOneBatch)
         EXPECT_EQ(seen, c.beats) << c.name;
     }
 }
+
+// A clock set back is no time passed, and one leaping on catches up a day
+// at most: either way the heartbeats go on every 4 seconds from the new time.
+TEST(Clock, StepsBackAndLeapsOnGoOnFromTheNewTime)
+{
+    struct tcase {
+        const char *name;
+        int64_t step;            // seconds the clock moves in the tenth second of play, two beats in
+        std::vector<int> beats;  // heartbeats by then, and at the end of each second after
+    } cases[] = {
+        {"back a second", -1, {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5}},
+        {"back a minute", -60, {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5}},
+        {"back an hour", -3600, {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5}},
+        {"back below the start", -20000, {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5}},
+        {"on an hour: all of it caught up", 3600, {2, 2, 903, 903, 903, 903, 904}},
+        // A day on from the last look at 9 is 86409; the batch at 86412 runs from the beat at 8.
+        {"on a year: a day caught up", 365 * 86400, {2, 2, 2, 21603, 21603, 21603, 21603, 21604}},
+    };
+    for (auto &c : cases) {
+        session s(tiny_world());
+        std::vector<int> seen;
+        s.wait(10).then([&] {
+            fake_set_now((uint32_t)(fake_now() + c.step));
+            seen.push_back(heartcount);
+        });
+        for (size_t i = 1; i < c.beats.size(); i++)
+            s.wait(1).then([&] { seen.push_back(heartcount); });
+        std::string out = s.line("score").line("quit").run();
+        EXPECT_EQ(seen, c.beats) << c.name;
+        // The next line is answered, and the play time counts what was caught up.
+        EXPECT_NE(out.find("You have been playing for"), std::string::npos) << c.name;
+    }
+}

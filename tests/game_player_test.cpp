@@ -303,10 +303,11 @@ TEST(Score, LongPlayShowsTheTrueSeconds)
     const uint32_t cases[] = {7, 32767, 32768, 40000, 65536, 100000, 2000000000u};
     for (uint32_t played : cases) {
         session s(tiny_world(), 1000000);
-        // Play began that long ago, with the heartbeats brought up to date meanwhile.
+        // Play began that long ago, with the clock and the heartbeats brought up to date meanwhile.
         s.then([=] {
             starttime -= played;
             onetime += played;
+            tmptime += played;
         });
         s.line("score").line("quit");
         std::string out = s.run();

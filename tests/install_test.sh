@@ -90,4 +90,33 @@ printf 'x\r\nquit\n' | "$root/games/orlesk-play" >"$tmp/out4" 2>"$tmp/err4" || s
 grep -qx "TYPES OF NPC'S: 0" "$XDG_DATA_HOME/orlesk/npc.dat" || fail "an unrecorded edit was replaced"
 grep -q "kept your edited npc.dat" "$tmp/err4"
 head -n 1 "$XDG_DATA_HOME/orlesk/player.dat" | grep -qx Traveller
+# A neighbour's links at the scratch names the launcher once used (the world
+# file's name, .new and its process number), in the folder and in its record,
+# and dangling links in place of the world files: nothing outside the data
+# folder is written, and every world file ends up a file of its own.
+export XDG_DATA_HOME="$tmp/links"
+mkdir -p "$XDG_DATA_HOME/orlesk/.installed" "$tmp/victim"
+status=0
+printf 'x\r\nTraveller\nx\nquit\n' | sh -c '
+  for f in "$1"/*.dat; do
+    n=${f##*/}
+    [ "$n" = player.dat ] && continue
+    echo victim >"$3/$n"
+    ln -s "$3/$n" "$2/$n.new$$"
+    ln -s "$3/$n" "$2/.installed/$n.new$$"
+    ln -s "$3/gone.$n" "$2/$n"
+  done
+  exec "$4"' sh "$world" "$XDG_DATA_HOME/orlesk" "$tmp/victim" "$root/games/orlesk-play" >"$tmp/out5" 2>"$tmp/err5" ||
+  status=$?
+[ "$status" -eq 1 ] || fail "the game behind planted links ended with status $status: $(cat "$tmp/err5")"
+for f in "$world"/*.dat; do
+  n=${f##*/}
+  [ "$n" = player.dat ] && continue
+  [ "$(cat "$tmp/victim/$n")" = victim ] || fail "a planted link had $n written through it"
+  for copy in "$XDG_DATA_HOME/orlesk/$n" "$XDG_DATA_HOME/orlesk/.installed/$n"; do
+    [ -f "$copy" ] && [ ! -L "$copy" ] || fail "$copy is not a file of its own"
+    cmp -s "$f" "$copy" || fail "$copy is not a copy of the installed $n"
+  done
+done
+[ "$(ls "$tmp/victim" | grep -c gone)" -eq 0 ] || fail "a dangling link had a file made through it"
 echo "install test passed"

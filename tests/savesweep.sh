@@ -49,12 +49,22 @@ ASK=$'For some reason I can\'t open your player data file (PLAYER.DAT) for\nwrit
 
 # Only the calls on the player's files and their folder are traced, and only
 # they are counted by the injections. A scratch file is named after the game's
-# process and the save's number in the run, so strace is started in the very
-# process that becomes the game (-D keeps the tracer out of its way), which
-# knows its number; it is told the names of the first three saves.
+# process and a random part, so strace is started in the very process that
+# becomes the game (-D keeps the tracer out of its way), which knows its
+# number, in a mount of its own where /dev/urandom gives only zeros: the
+# random part is then 0000000000, and strace is told that name.
+zeros=$work/ref/zeros
+head -c 4096 /dev/zero >"$zeros"
+private=(unshare -m)
+[ "$(id -u)" -eq 0 ] || private=(unshare -rm)
+if ! "${private[@]}" sh -c 'mount --bind "$1" /dev/urandom && [ "$(od -An -tx1 -N1 /dev/urandom)" = " 00" ]' sh "$zeros" 2>/dev/null; then
+  echo "savesweep: cannot give the game a /dev/urandom of its own (unshare -m, mount --bind); skipped"
+  exit 77
+fi
 traced() {
-  bash -c 'p=(-P "$PWD/player.dat" -P "$PWD" -P player.dat -P .)
-           for i in 1 2 3; do p+=(-P "$PWD/player.dat.$$.$i.new" -P "player.dat.$$.$i.new"); done
+  ZEROS=$zeros "${private[@]}" bash -c 'mount --bind "$ZEROS" /dev/urandom || exit 125
+           p=(-P "$PWD/player.dat" -P "$PWD" -P player.dat -P .)
+           p+=(-P "$PWD/player.dat.$$.0000000000.new" -P "player.dat.$$.0000000000.new")
            exec strace -D -f -o trace "${p[@]}" "$@"' traced "$@"
 }
 
@@ -95,9 +105,10 @@ run() {
     [ -f trace ] && tail -1 trace | grep -q '+++' && break
     sleep 0.01
   done
-  # Each save begins by looking whether player.dat is a link.
+  # The load and each save begin by looking whether player.dat is a link.
   local n
   n=$(grep -c 'newfstatat(AT_FDCWD, "player.dat", .*AT_SYMLINK_NOFOLLOW' trace)
+  [ "$n" -gt 0 ] && n=$((n - 1))
   tried=$((tried + n))
 }
 
@@ -133,13 +144,14 @@ reference() {
       'newfstatat(AT_FDCWD, "player.dat", '*AT_SYMLINK_NOFOLLOW*) opens+=("$i") ;;
     esac
   done
-  if [ ${#opens[@]} -lt 2 ]; then
-    echo "FAIL: the trace shows no two saves:"
+  # The first is the load's.
+  if [ ${#opens[@]} -lt 3 ]; then
+    echo "FAIL: the trace shows no load and two saves:"
     cat ref/calls
     exit 1
   fi
-  first=${opens[0]}
-  second=${opens[1]}
+  first=${opens[1]}
+  second=${opens[2]}
   done1=$((second - 1))
   for ((i = second - 1; i >= first; i--)); do
     [[ ${C[$i]} == $1 ]] && done1=$i
@@ -256,14 +268,14 @@ run save.keys -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,cl
 awk '
   /^[0-9]+ +(\+\+\+|---)/ { next }
   { sub(/^[0-9]+ +/, "") }
-  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.1\.new", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOFOLLOW/ { fd = $NF; step = 1; next }
+  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.0000000000\.new", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOFOLLOW/ { fd = $NF; step = 1; next }
   # Before writing, the scratch file takes the mode of the old one, which is then let go.
   step == 1 && !wrote && index($0, "fchmod(" fd ",") == 1 { next }
   step == 1 && !wrote && /^close\(/ && index($0, "close(" fd ")") != 1 { next }
   step == 1 && index($0, "write(" fd ",") == 1 { wrote = 1; next }
   step == 1 && wrote && (index($0, "fsync(" fd ")") == 1 || index($0, "fdatasync(" fd ")") == 1) { step = 2; next }
   step == 2 && index($0, "close(" fd ")") == 1 { step = 3; next }
-  step == 3 && /^rename(at2?)?\(.*"player\.dat\.[0-9]+\.1\.new".*"player.dat"/ { step = 4; next }
+  step == 3 && /^rename(at2?)?\(.*"player\.dat\.[0-9]+\.0000000000\.new".*"player.dat"/ { step = 4; next }
   step == 4 && /^openat\(AT_FDCWD, "\.", .*O_DIRECTORY/ { dfd = $NF; step = 5; next }
   step == 5 && index($0, "fsync(" dfd ")") == 1 { step = 6; next }
   step == 6 && index($0, "close(" dfd ")") == 1 { step = 7; exit }

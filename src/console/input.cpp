@@ -6,15 +6,26 @@
 #include "combat/combat.h"
 #include <cstring>
 
+// The most play time one look at the clock may bring: a day, 21600
+// heartbeats, caught up in a moment. A clock moved on further (corrected
+// by years, or a machine that slept) skips the rest, as a machine asleep.
+constexpr uint32_t MAXLEAP = 86400;
+
 void clockstep()
 {
     uint32_t now = plat_time();
-    tmptime = now - starttime;
-    // The clock was set back below the start: count it as no time passed.
-    if (tmptime > 0x80000000u) {
-        starttime = now - onetime;
-        tmptime = onetime;
+    uint32_t t = now - starttime;
+    uint32_t moved = t - tmptime;
+    if (moved >= 0x80000000u) {
+        // The clock was set back: no time passed, and the rules go on from
+        // the new time (play time is kept by moving the start).
+        starttime = now - tmptime;
+        t = tmptime;
+    } else if (moved > MAXLEAP) {
+        starttime = now - (tmptime + MAXLEAP);
+        t = tmptime + MAXLEAP;
     }
+    tmptime = t;
     if ((tmptime & 3) == 0 && tmptime > onetime) {
         uint32_t b = (tmptime - onetime) >> 2;
         onetime = tmptime;

@@ -2,6 +2,7 @@
 // plain files, and the safe save of the player file.
 #include "platform/platform.h"
 #include "platform/filestamp.h"
+#include "platform/tty.h"
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,10 +14,164 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The kernel's rule for links in shared folders, applied whatever the
+// machine's setting: in a sticky folder that everyone may write, a link is
+// followed only when it is the player's own or the folder owner's. Else a
+// neighbour could aim it at any file of the player's.
+bool may_follow(const char *folder, const struct stat &link)
+{
+    struct stat d;
+    if (stat(folder, &d) != 0)
+        return false;
+    if ((d.st_mode & S_ISVTX) == 0 || (d.st_mode & S_IWOTH) == 0)
+        return true;
+    if (link.st_uid == geteuid() || link.st_uid == d.st_uid)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
+// The file a name stands for, with every link on the way followed, in the
+// folders of the path as at its end, each under the rule above. Fills out
+// with a path that holds no link (its last part need not exist yet).
+bool walk(const char *name, char *out)
+{
+    char rest[PATH_MAX], link[PATH_MAX], next[PATH_MAX];
+    if (snprintf(rest, sizeof rest, "%s", name) >= (int)sizeof rest) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    strcpy(out, rest[0] == '/' ? "/" : "");
+    const char *r = rest;
+    for (int hops = 0;;) {
+        while (*r == '/')
+            r++;
+        if (!*r)
+            break;
+        size_t n = strcspn(r, "/");
+        size_t ol = strlen(out);
+        if (n == 1 && r[0] == '.') {
+            r += n;
+            continue;
+        }
+        if (n == 2 && r[0] == '.' && r[1] == '.') {
+            // What is taken so far holds no link, so its parent is a plain cut.
+            const char *last = strrchr(out, '/');
+            const char *lastpart = last ? last + 1 : out;
+            if (strcmp(out, "/") == 0) {
+            } else if (ol == 0 || strcmp(lastpart, "..") == 0) {
+                if (ol + 4 >= PATH_MAX) {
+                    errno = ENAMETOOLONG;
+                    return false;
+                }
+                strcat(out, ol ? "/.." : "..");
+            } else if (last) {
+                out[last == out ? 1 : last - out] = '\0';
+            } else {
+                out[0] = '\0';
+            }
+            r += n;
+            continue;
+        }
+        const char *sep = ol == 0 || out[ol - 1] == '/' ? "" : "/";
+        if (snprintf(next, sizeof next, "%s%s%.*s", out, sep, (int)n, r) >= (int)sizeof next) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        r += n;
+        bool last = r[strspn(r, "/")] == '\0';
+        struct stat st;
+        if (lstat(next, &st) != 0) {
+            if (errno == ENOENT && last) {
+                strcpy(out, next);
+                break;
+            }
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            strcpy(out, next);
+            continue;
+        }
+        if (++hops > 40) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!may_follow(ol ? out : ".", st))
+            return false;
+        ssize_t k = readlink(next, link, sizeof link - 1);
+        if (k < 0)
+            return false;
+        link[k] = '\0';
+        if (k == 0) {
+            errno = ENOENT;
+            return false;
+        }
+        // The link's text takes the place of its name in what is left.
+        if (snprintf(next, sizeof next, "%s%s", link, r) >= (int)sizeof next) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        strcpy(rest, next);
+        r = rest;
+        if (link[0] == '/')
+            strcpy(out, "/");
+    }
+    if (!out[0])
+        strcpy(out, ".");
+    return true;
+}
+
+constexpr long QUIT_WAIT_MS = 250;  // how long a save may still wait once the game must end
+timespec quit_seen;
+bool quit_timed;
+
+// Once the game must end, a save's wait gets a moment and then gives up,
+// which leaves the terminal its own moment for the last words after it.
+bool quit_waited()
+{
+    if (!tty::sig_quit)
+        return false;
+    if (!quit_timed) {
+        quit_timed = true;
+        clock_gettime(CLOCK_MONOTONIC, &quit_seen);
+    }
+    return tty::ms_since(quit_seen) >= QUIT_WAIT_MS;
+}
+
+// Waits for an advisory lock on the whole file, so that no game reads or
+// rewrites a text another game is rewriting in place. A wait broken by a
+// signal goes on; once the game must end it goes on only for a moment,
+// then fails with nothing done. A file system that keeps no
+// locks is used as it is.
+bool lockwait(int fd, short type)
+{
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    for (;;) {
+        if (fcntl(fd, F_SETLKW, &l) == 0)
+            return true;
+        if (errno != EINTR)
+            return true;
+        if (quit_waited()) {
+            errno = EINTR;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
 FILE *plat_fopen(const char *name, const char *mode)
 {
+    char p[PATH_MAX];
+    if (!walk(name, p))
+        return nullptr;
     // Only plain files: a folder reads as nothing, and a FIFO would block the open.
-    int fd = open(name, (mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_NONBLOCK, 0644);
+    bool reading = mode[0] == 'r';
+    int fd = open(p, (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_NONBLOCK | O_NOFOLLOW, 0644);
     if (fd < 0)
         return nullptr;
     struct stat st;
@@ -26,6 +181,11 @@ FILE *plat_fopen(const char *name, const char *mode)
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Held until the file is closed.
+    if (reading && !lockwait(fd, F_RDLCK)) {
+        close(fd);
+        return nullptr;
+    }
     FILE *f = fdopen(fd, mode);
     if (!f)
         close(fd);
@@ -40,7 +200,7 @@ char save_dir[PATH_MAX];      // the folder that holds it
 char save_base[NAME_MAX + 1]; // its own name in that folder
 char save_scratch[PATH_MAX];  // the scratch file beside it
 bool save_inplace;            // no scratch file: the old file is rewritten where it is
-unsigned save_seq;            // numbers the scratch files of this run
+uint64_t save_rand;           // the clocks' share of the scratch files' names
 bool swept;                   // leftovers of killed games were looked for
 
 // dir + "/" + name, or name alone in the current folder (so the calls name
@@ -53,41 +213,20 @@ bool joinpath(char *out, const char *dir, const char *name)
     return n >= 0 && n < PATH_MAX;
 }
 
-// The file a name stands for: symbolic links followed to their end, which
-// need not exist yet. Splits it into folder and name.
+// The file a name stands for, its links followed as walk follows them.
+// Splits it into folder and name.
 bool resolve(const char *name)
 {
-    char p[PATH_MAX], link[PATH_MAX];
-    if (snprintf(p, sizeof p, "%s", name) >= (int)sizeof p)
+    char p[PATH_MAX];
+    if (!walk(name, p))
         return false;
-    for (int hops = 0;; hops++) {
-        struct stat st;
-        if (lstat(p, &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        if (hops == 40) {
-            errno = ELOOP;
-            return false;
-        }
-        ssize_t n = readlink(p, link, sizeof link - 1);
-        if (n < 0)
-            return false;
-        link[n] = '\0';
-        const char *slash = strrchr(p, '/');
-        if (link[0] != '/' && slash) {
-            // Relative to the folder that holds the link.
-            int keep = (int)(slash - p) + 1;
-            if (keep + n >= (int)sizeof p) {
-                errno = ENAMETOOLONG;
-                return false;
-            }
-            memcpy(p + keep, link, (size_t)n + 1);
-        } else {
-            memcpy(p, link, (size_t)n + 1);
-        }
-    }
     const char *slash = strrchr(p, '/');
     const char *base = slash ? slash + 1 : p;
-    if (strlen(base) > NAME_MAX || !*base) {
+    if (!*base || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) {
+        errno = EISDIR;
+        return false;
+    }
+    if (strlen(base) > NAME_MAX) {
         errno = ENAMETOOLONG;
         return false;
     }
@@ -102,8 +241,33 @@ bool resolve(const char *name)
     return true;
 }
 
-// A scratch file of this game's own naming: <name>.<pid>.<n>.new. Returns
-// the pid, or 0 when the name is not one.
+constexpr int RANDLEN = 10;  // letters and digits: 62^10 names nobody can foresee
+
+// The random part of a scratch file's name, as mkstemp makes one: from the
+// system's random source `src`, or where it gives nothing from the clocks.
+void randpart(int src, char *out)
+{
+    uint64_t z = 0;
+    if (src < 0 || read(src, &z, sizeof z) != (ssize_t)sizeof z) {
+        timespec a, b;
+        clock_gettime(CLOCK_REALTIME, &a);
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        save_rand += 0x9e3779b97f4a7c15u ^ (uint64_t)a.tv_nsec << 32 ^ (uint64_t)a.tv_sec ^
+                     (uint64_t)b.tv_nsec << 16 ^ (uint64_t)getpid();
+        // splitmix64, so that nearby times give unlike names
+        z = save_rand;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        z ^= z >> 31;
+    }
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int i = 0; i < RANDLEN; i++, z /= 62)
+        out[i] = digits[z % 62];
+    out[RANDLEN] = '\0';
+}
+
+// A scratch file of this game's own naming: <name>.<pid>.<random>.new (the
+// random part once a counter). Returns the pid, or 0 when the name is not one.
 long scratchpid(const char *entry)
 {
     size_t bl = strlen(save_base);
@@ -116,9 +280,8 @@ long scratchpid(const char *entry)
         pid = pid * 10 + (*s - '0');
     if (digits == 0 || *s++ != '.')
         return 0;
-    for (digits = 0; *s >= '0' && *s <= '9' && digits < 10; s++)
-        digits++;
-    if (digits == 0 || strcmp(s, ".new") != 0 || pid <= 0 || pid > INT_MAX)
+    size_t part = strspn(s, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (part == 0 || part > 16 || strcmp(s + part, ".new") != 0 || pid <= 0 || pid > INT_MAX)
         return 0;
     return pid;
 }
@@ -160,7 +323,7 @@ FILE *plat_create(const char *name)
         return nullptr;
     // The save may go where opening the file for writing may, and no further.
     struct stat st;
-    int old = open(save_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int old = open(save_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(old);
         errno = EISDIR;
@@ -169,18 +332,28 @@ FILE *plat_create(const char *name)
     if (old < 0 && errno != ENOENT)
         return nullptr;
     // A name no other file has, made here and now: never a file or link
-    // that was there before.
+    // that was there before. Names taken are passed over, however many.
     int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; tries++) {
-        char scratch[NAME_MAX + 1];
-        int n = snprintf(scratch, sizeof scratch, "%s.%ld.%u.new", save_base, (long)getpid(), ++save_seq);
+    int src = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    for (;;) {
+        char scratch[NAME_MAX + 1], part[RANDLEN + 1];
+        randpart(src, part);
+        int n = snprintf(scratch, sizeof scratch, "%s.%ld.%s.new", save_base, (long)getpid(), part);
         if (n >= (int)sizeof scratch || !joinpath(save_scratch, save_dir, scratch)) {
             errno = ENAMETOOLONG;
             break;
         }
         fd = open(save_scratch, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd >= 0 || errno != EEXIST)
             break;
+        // Only a folder that says every name is taken could hold us here.
+        if (quit_waited())
+            break;
+    }
+    if (src >= 0) {
+        int e = errno;
+        close(src);
+        errno = e;
     }
     save_inplace = false;
     if (fd < 0) {
@@ -194,6 +367,12 @@ FILE *plat_create(const char *name)
         fd = old;
         old = -1;
         save_inplace = true;
+        // Another game rewriting it meanwhile would cut our text short or
+        // pad it: the rewrite holds the lock till the file is closed.
+        if (!lockwait(fd, F_WRLCK)) {
+            close(fd);
+            return nullptr;
+        }
     } else if (old >= 0) {
         // The old file's owner and its mode, whatever the umask.
         if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {

@@ -13,12 +13,18 @@
 
 using namespace tty;
 
+namespace tty {
+
+pid_t shell_pid;
+
+}  // namespace tty
+
 int plat_shell()
 {
     setup();
     pay();
     plat_flush();
-    if (hung)
+    if (hung || sig_quit)
         return -1;
     const char *sh = getenv("SHELL");
     if (!sh || !*sh || access(sh, X_OK) != 0)
@@ -45,6 +51,14 @@ int plat_shell()
     }
     if (pid > 0)
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            if (sig_quit) {
+                // The game must end, and a kill may follow soon: the
+                // character is saved now, while the shell keeps the
+                // terminal (and Ctrl-C, Ctrl-\ and Ctrl-Z stay its); the
+                // way out waits for the shell to end.
+                shell_pid = pid;
+                return -1;
+            }
         }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);

@@ -69,17 +69,23 @@ void plat_nosound();       // tone off
 
 // ---- files, all relative to the game's data directory ----
 // fopen for reading or writing; only plain files (never a folder or a FIFO).
-// On failure errno says why, and is ENOENT only when there is no such file.
+// Links are followed as the kernel's rule for shared folders would allow
+// (in a sticky folder everyone may write, only the player's own or the
+// folder owner's). A file read is locked against a rewrite in place until
+// it is closed. On failure errno says why, and is ENOENT only when there
+// is no such file.
 FILE *plat_fopen(const char *name, const char *mode);
 // Safe replacement. plat_create refuses what opening `name` for writing
 // would refuse, then makes a scratch file of a name no other file has beside
-// the file `name` stands for (its links followed), with that file's mode and
+// the file `name` stands for (its links followed as plat_fopen follows them),
+// under a name nobody can foresee, with that file's mode and
 // owner; plat_commit flushes it to disk and renames it over that file (then
 // syncs the folder). It returns 0 on success; on failure the old file is
 // untouched and no scratch file stays. Where the folder takes no scratch
 // file but the file may be written, the file is rewritten in place instead:
 // the new text first, then the rest of a longer old one cut off, so a crash
-// in between leaves the new text followed by old lines.
+// in between leaves the new text followed by old lines; the file is locked
+// meanwhile, so two games never rewrite it at once.
 FILE *plat_create(const char *name);
 int plat_commit(FILE *f, const char *name);
 // What tells one state of an open file from another: where it lives, its

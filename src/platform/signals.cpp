@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,6 +154,14 @@ void checksignals()
 
 void plat_exit(int status)
 {
+    // Ended by a signal while in the shell: the character is saved; the
+    // terminal is the shell's until it ends, then the game's last words.
+    if (shell_pid > 0) {
+        while (waitpid(shell_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        shell_pid = 0;
+        quit_noted = false;
+    }
     // The terminal's own colours, whatever the game set last.
     if (ansi == ANSI_YES)
         plat_write("\x1b[0m", 4);

@@ -180,6 +180,8 @@ void plat_write(const char *s, size_t n)
     while (n > 0) {
         if (outlen == sizeof outbuf)
             plat_flush();
+        if (outlen == sizeof outbuf)
+            return;  // held while a shell has the terminal and the game is ending: the rest is dropped
         size_t room = sizeof outbuf - outlen;
         size_t k = n < room ? n : room;
         memcpy(outbuf + outlen, s, k);
@@ -203,6 +205,8 @@ void plat_note(const char *s)
 
 void plat_flush()
 {
+    if (shell_pid > 0)
+        return;
     if (outlen > 0)
         rawwrite(1, outbuf, outlen);
     outlen = 0;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <sys/types.h>
 #include <termios.h>
 
 namespace tty {
@@ -60,5 +61,10 @@ extern sigset_t caught;      // the signals above
 void catchsignals();         // from setup
 void checksignals();         // acts on the flags; never called with them blocked
 bool quit_overdue();         // a quit came and the terminal had its moment
+
+// ---- host.cpp: the shell ----
+// A shell still running after a quit signal ended its wait: the terminal is
+// its own, so output is held until the way out has waited for it.
+extern pid_t shell_pid;
 
 }  // namespace tty
