@@ -90,4 +90,22 @@ printf 'x\r\nquit\n' | "$root/games/orlesk-play" >"$tmp/out4" 2>"$tmp/err4" || s
 grep -qx "TYPES OF NPC'S: 0" "$XDG_DATA_HOME/orlesk/npc.dat" || fail "an unrecorded edit was replaced"
 grep -q "kept your edited npc.dat" "$tmp/err4"
 head -n 1 "$XDG_DATA_HOME/orlesk/player.dat" | grep -qx Traveller
+
+# Started through links, on a system whose readlink knows no -f (macOS,
+# older BSDs): the launcher still finds the game and the world.
+mkdir "$tmp/bin" "$tmp/links"
+for c in dirname ls cp mv rm cmp mkdir cat; do
+  ln -s "$(command -v "$c")" "$tmp/bin/$c"
+done
+printf '#!/bin/sh\n[ "$1" != -f ] || { echo "readlink: illegal option -- f" >&2; exit 1; }\nexec %s "$@"\n' \
+  "$(command -v readlink)" >"$tmp/bin/readlink"
+chmod +x "$tmp/bin/readlink"
+ln -s "$root/games/orlesk-play" "$tmp/links/play"
+ln -s play "$tmp/links/again"
+export XDG_DATA_HOME="$tmp/linked"
+status=0
+printf 'x\r\nTraveller\nx\nscore\nquit\n' | PATH="$tmp/bin" "$tmp/links/again" >"$tmp/out5" 2>"$tmp/err5" || status=$?
+[ "$status" -eq 1 ] || fail "through links without readlink -f: status $status: $(cat "$tmp/err5")"
+grep -q "This ranks you as Traveller" "$tmp/out5"
+cmp -s "$world/room.dat" "$XDG_DATA_HOME/orlesk/room.dat" || fail "through links: the world was not copied"
 echo "install test passed"
