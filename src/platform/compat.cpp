@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ bool tick_made;
 #endif
 
 #if !ORLESK_HAVE_PPOLL
-// The self-pipe: the handlers write a byte, the wait polls for it beside
+// The self-pipe: the handlers write a byte, the wait looks for it beside
 // the input, so a signal that comes after the mask is lifted still ends it.
 int wakefd[2] = {-1, -1};
 constexpr int NOPIPE_LOOK_MS = 50;  // without the pipe, how often a wait looks at the signals
@@ -91,6 +92,12 @@ void wake_init()
 {
     if (wakefd[0] >= 0 || pipe(wakefd) != 0)
         return;
+    if (wakefd[0] >= FD_SETSIZE || wakefd[1] >= FD_SETSIZE) {
+        close(wakefd[0]);
+        close(wakefd[1]);
+        wakefd[0] = wakefd[1] = -1;
+        return;
+    }
     for (int fd : wakefd) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);  // a shell started from the game does not get it
@@ -115,18 +122,26 @@ int wait_input(int fd, int ms, const sigset_t *during)
     if (piped)
         while (read(wakefd[0], junk, sizeof junk) > 0) {
         }
-    pollfd p[2] = {{fd, POLLIN, 0}, {wakefd[0], POLLIN, 0}};
+    // select, not poll: macOS's poll does not support devices, a terminal among them.
+    fd_set in;
+    FD_ZERO(&in);
+    FD_SET(fd, &in);
+    if (piped)
+        FD_SET(wakefd[0], &in);
+    int top = piped && wakefd[0] > fd ? wakefd[0] : fd;
     int limit = ms;
     if (!piped && (ms < 0 || ms > NOPIPE_LOOK_MS))
         limit = NOPIPE_LOOK_MS;
+    timeval tv = {limit / 1000, (suseconds_t)(limit % 1000) * 1000};
     sigset_t blocked;
     sigprocmask(SIG_SETMASK, during, &blocked);
-    int r = poll(p, piped ? 2 : 1, limit);
+    int r = select(top + 1, &in, nullptr, nullptr, limit < 0 ? nullptr : &tv);
     int e = errno;
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    if (r > 0 && p[0].revents == 0) {
-        r = -1;  // only the pipe: a signal came
-        e = EINTR;
+    if (r > 0) {
+        r = FD_ISSET(fd, &in) ? 1 : -1;  // only the pipe: a signal came
+        if (r < 0)
+            e = EINTR;
     }
     errno = e;
     return r;
