@@ -21,7 +21,7 @@ if(ORLESK_FALLBACKS)
   set(ORLESK_USE_PROC 0)
   set(ORLESK_AS_NEEDED "")
   # The C++ compilers define _GNU_SOURCE for their own library; undone here.
-  set(ORLESK_STRICT_POSIX -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L)
+  set(ORLESK_STRICT_POSIX -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -pedantic-errors)
 else()
   check_cxx_symbol_exists(timer_create ctime ORLESK_HAVE_TIMER_CREATE)
   if(NOT ORLESK_HAVE_TIMER_CREATE)
