@@ -20,6 +20,12 @@ if(ORLESK_FALLBACKS)
   endforeach()
   set(ORLESK_USE_PROC 0)
   set(ORLESK_AS_NEEDED "")
+  # As a linker without it would: every library named is needed, which the
+  # lean_binary test then sees.
+  check_linker_flag(CXX "LINKER:--no-as-needed" ORLESK_HAVE_NO_AS_NEEDED)
+  if(ORLESK_HAVE_NO_AS_NEEDED)
+    set(ORLESK_FORCE_ALL_NEEDED "LINKER:--no-as-needed")
+  endif()
   # The C++ compilers define _GNU_SOURCE for their own library; undone here.
   set(ORLESK_STRICT_POSIX -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -pedantic-errors)
 else()
