@@ -6,8 +6,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# The compiler's and linker's flags, as a packager passes them (Debian's
+# dpkg-buildflags), reach CMake each time it is run, so a later make with
+# new ones builds with those, not with the ones cached by the first. A flag
+# variable not given at all leaves the cached value as it is.
+pass = $(if $(filter-out undefined default,$(origin $(1))),'-D$(2)=$(subst ','\'',$($(1)))')
+FLAGS_TO_CMAKE = $(call pass,CPPFLAGS,ORLESK_CPPFLAGS) $(call pass,CFLAGS,CMAKE_C_FLAGS) \
+                 $(call pass,CXXFLAGS,CMAKE_CXX_FLAGS) $(call pass,LDFLAGS,CMAKE_EXE_LINKER_FLAGS)
+
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FLAGS_TO_CMAKE) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1099,10 +1099,22 @@ std::vector<exit_case> exit_cases()
          1, 4242},
     };
     // Every other signal that would end the game unasked ends it as quit does.
+    // Those beyond POSIX's own only where the system has them.
     const std::pair<const char *, int> others[] = {
         {"sigusr1", SIGUSR1},   {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}, {"sigvtalrm", SIGVTALRM},
-        {"sigprof", SIGPROF},   {"sigxcpu", SIGXCPU}, {"sigxfsz", SIGXFSZ}, {"sigio", SIGIO},
-        {"sigpwr", SIGPWR},     {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+        {"sigprof", SIGPROF},   {"sigxcpu", SIGXCPU}, {"sigxfsz", SIGXFSZ},
+#ifdef SIGIO
+        {"sigio", SIGIO},
+#endif
+#ifdef SIGPWR
+        {"sigpwr", SIGPWR},
+#endif
+#ifdef SIGSTKFLT
+        {"sigstkflt", SIGSTKFLT},
+#endif
+#if ORLESK_HAVE_SIGRT
+        {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+#endif
     };
     for (auto [name, sig] : others)
         v.push_back({name, [sig = sig](game &g) { kill(g.pid, sig); }, 1, 4242});

@@ -119,4 +119,22 @@ for f in "$world"/*.dat; do
   done
 done
 [ "$(ls "$tmp/victim" | grep -c gone)" -eq 0 ] || fail "a dangling link had a file made through it"
+
+# Started through links, on a system whose readlink knows no -f (macOS,
+# older BSDs): the launcher still finds the game and the world.
+mkdir "$tmp/bin" "$tmp/throughlinks"
+for c in dirname ls cp mv rm cmp mkdir cat mktemp chmod; do
+  ln -s "$(command -v "$c")" "$tmp/bin/$c"
+done
+printf '#!/bin/sh\n[ "$1" != -f ] || { echo "readlink: illegal option -- f" >&2; exit 1; }\nexec %s "$@"\n' \
+  "$(command -v readlink)" >"$tmp/bin/readlink"
+chmod +x "$tmp/bin/readlink"
+ln -s "$root/games/orlesk-play" "$tmp/throughlinks/play"
+ln -s play "$tmp/throughlinks/again"
+export XDG_DATA_HOME="$tmp/linked"
+status=0
+printf 'x\r\nTraveller\nx\nscore\nquit\n' | PATH="$tmp/bin" "$tmp/throughlinks/again" >"$tmp/out6" 2>"$tmp/err6" || status=$?
+[ "$status" -eq 1 ] || fail "through links without readlink -f: status $status: $(cat "$tmp/err6")"
+grep -q "This ranks you as Traveller" "$tmp/out6"
+cmp -s "$world/room.dat" "$XDG_DATA_HOME/orlesk/room.dat" || fail "through links: the world was not copied"
 echo "install test passed"

@@ -5,10 +5,12 @@
 // at start-up it would double the game's memory, on machines that have no
 // sound at all just as on those that do.
 #include "platform/audio.h"
+#include "platform/compat.h"
 #include <alsa/asoundlib.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,6 +43,7 @@ constexpr unsigned PERIOD_US = 10000;
 constexpr int AMP = 6000;              // about a fifth of full scale: a beep, not a blast
 constexpr size_t CHUNK = 4096;         // samples generated per write
 constexpr size_t RAMP_MAX = 400;       // 2 ms at up to 200 kHz
+constexpr size_t PARAMS_MAX = 4096;    // room for the library's parameter records (under 1 kB today)
 
 snd_pcm_t *pcm;
 bool tried;          // a device was opened or tried: never try again on our own
@@ -76,9 +79,14 @@ void reset_tone()
 
 bool configure(snd_pcm_t *p)
 {
-    // As the library's own alloca macros do, through the loaded calls.
+    // The library sizes its records only at run time; one larger than the
+    // room kept for it means no sound rather than a write past it.
+    alignas(max_align_t) static unsigned char hwbuf[PARAMS_MAX], swbuf[PARAMS_MAX];
     size_t hwsize = lib.snd_pcm_hw_params_sizeof();
-    snd_pcm_hw_params_t *hw = (snd_pcm_hw_params_t *)alloca(hwsize);
+    size_t swsize = lib.snd_pcm_sw_params_sizeof();
+    if (hwsize > sizeof hwbuf || swsize > sizeof swbuf)
+        return false;
+    snd_pcm_hw_params_t *hw = (snd_pcm_hw_params_t *)hwbuf;
     memset(hw, 0, hwsize);
     unsigned r = WANT_RATE, buffer_us = BUFFER_US, period_us = PERIOD_US;
     int dir = 0;
@@ -97,8 +105,7 @@ bool configure(snd_pcm_t *p)
         return false;
 
     // Start on the first sample written: a beep must not wait for a full buffer.
-    size_t swsize = lib.snd_pcm_sw_params_sizeof();
-    snd_pcm_sw_params_t *sw = (snd_pcm_sw_params_t *)alloca(swsize);
+    snd_pcm_sw_params_t *sw = (snd_pcm_sw_params_t *)swbuf;
     memset(sw, 0, swsize);
     if (lib.snd_pcm_sw_params_current(p, sw) < 0 ||
         lib.snd_pcm_sw_params_set_start_threshold(p, sw, 1) < 0 ||
@@ -239,7 +246,7 @@ bool before(timespec a, timespec b)
 
 void sleep_until(timespec t)
 {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    while (compat::sleep_until(t) == EINTR) {
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/tty.h"
 #include <ctime>
 #include <termios.h>
+#include <unistd.h>  // _POSIX_VDISABLE
 
 using namespace tty;
 

@@ -1,5 +1,6 @@
 // plat_stamp from the file's status, for the platforms on a POSIX file system.
 #pragma once
+#include "platform/compat.h"
 #include "platform/platform.h"
 #include <sys/stat.h>
 #include <time.h>
@@ -16,8 +17,8 @@ inline bool stat_stamp(FILE *f, filestamp *s)
     s->dev = (uint64_t)st.st_dev;
     s->ino = (uint64_t)st.st_ino;
     s->size = (int64_t)st.st_size;
-    s->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-    s->ctime_ns = (int64_t)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+    s->mtime_ns = compat::mtime_ns(st);
+    s->ctime_ns = compat::ctime_ns(st);
     // Every change of the file moves its change time, and nothing can set it back.
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);

@@ -1,5 +1,6 @@
 // The command shell and the facts of the host, for the terminal platform.
 #include "platform/platform.h"
+#include "platform/compat.h"
 #include "platform/tty.h"
 #include <cerrno>
 #include <csignal>
@@ -73,42 +74,24 @@ static void mountplace(char *out, size_t size)
 {
     char cwd[1024];
     snprintf(out, size, "/");
-    if (!getcwd(cwd, sizeof cwd))
-        return;
-    FILE *f = fopen("/proc/self/mountinfo", "r");
-    if (!f)
-        return;
-    char line[2048];
-    size_t best = 0;
-    while (fgets(line, sizeof line, f)) {
-        char mnt[1024];
-        if (sscanf(line, "%*s %*s %*s %*s %1023s", mnt) != 1)
-            continue;
-        size_t len = strlen(mnt);
-        bool under = strncmp(cwd, mnt, len) == 0 &&
-                     (cwd[len] == '/' || cwd[len] == '\0' || (len == 1 && mnt[0] == '/'));
-        if (under && len >= best) {
-            best = len;
-            // A mount point longer than the report's field is cut short.
-            size_t k = len < size ? len : size - 1;
-            memcpy(out, mnt, k);
-            out[k] = '\0';
-        }
-    }
-    fclose(f);
+    if (getcwd(cwd, sizeof cwd))
+        compat::mount_point(cwd, out, size);
 }
 
+// Linux lists its input devices; elsewhere no pointer is known of.
 static bool haspointer()
 {
+    bool found = false;
+#if ORLESK_USE_PROC
     FILE *f = fopen("/proc/bus/input/devices", "r");
     if (!f)
         return false;
     char line[512];
-    bool found = false;
     while (!found && fgets(line, sizeof line, f))
         if (strncmp(line, "H: Handlers=", 12) == 0 && strstr(line, "mouse"))
             found = true;
     fclose(f);
+#endif
     return found;
 }
 

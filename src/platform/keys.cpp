@@ -2,13 +2,13 @@
 // decodes them), the key wait with its clock, typed answers and the
 // terminal's cursor report.
 #include "platform/platform.h"
+#include "platform/compat.h"
 #include "platform/tty.h"
 #include "platform/utf8.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,11 +68,8 @@ int waitin(int ms)
     sigset_t old;
     sigprocmask(SIG_BLOCK, &caught, &old);
     int r = -1;
-    if (!sig_quit && !sig_tstp && !sig_cont) {
-        pollfd p = {0, POLLIN, 0};
-        timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
-        r = ppoll(&p, 1, ms < 0 ? nullptr : &ts, &old);
-    }
+    if (!sig_quit && !sig_tstp && !sig_cont)
+        r = compat::wait_input(0, ms, &old);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return r;
 }

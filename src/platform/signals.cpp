@@ -3,6 +3,7 @@
 // shell its terminal back, and leaving puts the terminal's modes back.
 #include "platform/platform.h"
 #include "platform/audio.h"
+#include "platform/compat.h"
 #include "platform/tty.h"
 #include <cerrno>
 #include <csignal>
@@ -27,9 +28,6 @@ constexpr long TICK_NS = 50000000;   // how often a write it holds up is woken t
 
 // Once the game must end, a timer interrupts any write the terminal will not
 // take, so the way out (and the save on it) is never held up for ever.
-timer_t tick;
-bool tick_made;
-volatile sig_atomic_t ticking;
 bool quit_noted;       // the first write after the quit signal has looked at the time
 timespec quit_at;
 
@@ -41,13 +39,9 @@ void on_signal(int sig)
     case SIGHUP: sig_hup = 1; sig_quit = 1; break;
     default: sig_quit = 1; break;
     }
-    if (sig_quit && tick_made && !ticking) {
-        int e = errno;
-        ticking = 1;
-        itimerspec every = {{0, TICK_NS}, {0, TICK_NS}};
-        timer_settime(tick, 0, &every, nullptr);
-        errno = e;
-    }
+    if (sig_quit)
+        compat::tick_from_handler();
+    compat::wake();
 }
 
 void catchsig(int sig)
@@ -93,24 +87,36 @@ namespace tty {
 
 void catchsignals()
 {
-    sigevent ev = {};
-    ev.sigev_notify = SIGEV_SIGNAL;
-    ev.sigev_signo = SIGALRM;
-    tick_made = timer_create(CLOCK_MONOTONIC, &ev, &tick) == 0;
+    compat::tick_init(TICK_NS);
+    compat::wake_init();
     // Every signal that would end the game unasked ends it as quit does;
-    // faults (SIGSEGV and the like) are left to end it at once.
-    static const int sigs[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP, SIGCONT,
-                               SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
-                               SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+    // faults (SIGSEGV and the like) are left to end it at once. Beyond
+    // POSIX's own, each only where the system has it (not every Linux
+    // architecture has SIGSTKFLT or SIGPWR).
+    static const int sigs[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,   SIGCONT,
+                               SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                               SIGXFSZ,
+#ifdef SIGIO
+                               SIGIO,
+#endif
+#ifdef SIGPWR
+                               SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                               SIGSTKFLT,
+#endif
+    };
     sigemptyset(&caught);
     for (int s : sigs) {
         sigaddset(&caught, s);
         catchsig(s);
     }
+#if ORLESK_HAVE_SIGRT
     for (int s = SIGRTMIN; s <= SIGRTMAX; s++) {
         sigaddset(&caught, s);
         catchsig(s);
     }
+#endif
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -123,6 +129,7 @@ bool quit_overdue()
     if (!quit_noted) {
         quit_noted = true;
         clock_gettime(CLOCK_MONOTONIC, &quit_at);
+        compat::tick_start();  // where the handler could not
     }
     return ms_since(quit_at) >= QUIT_WRITE_MS;
 }

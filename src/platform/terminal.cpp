@@ -4,6 +4,7 @@
 // files.cpp the files and the save, host.cpp the shell and the host's facts.
 #include "platform/platform.h"
 #include "platform/audio.h"
+#include "platform/compat.h"
 #include "platform/tty.h"
 #include <cerrno>
 #include <cstdlib>
@@ -104,7 +105,7 @@ void pay()
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (passed(owed, now))
         return;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &owed, nullptr) == EINTR && !sig_quit) {
+    while (compat::sleep_until(owed) == EINTR && !sig_quit) {
     }
 }
 
@@ -164,7 +165,7 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
-    const char *nl = (const char *)memrchr(s, '\n', n);
+    const char *nl = compat::last_byte(s, '\n', n);
     if (nl) {
         lastlen = 0;
         lastlong = false;
