@@ -1268,7 +1268,8 @@ std::vector<hangup_case> hangup_cases()
 
 class HangUp : public ::testing::TestWithParam<hangup_case> {};
 
-TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
+// Ends within two seconds with the character saved.
+TEST_P(HangUp, SavesWithinTwoSeconds)
 {
     const hangup_case &c = GetParam();
     options o;
@@ -1344,7 +1345,8 @@ std::vector<blocked_case> blocked_cases()
 
 class Blocked : public ::testing::TestWithParam<blocked_case> {};
 
-TEST_P(Blocked, QuitSignalEndsWithinTwoSecondsWithTheCharacterSaved)
+// A quit signal ends the game within two seconds with the character saved.
+TEST_P(Blocked, QuitSavesWithinTwoSeconds)
 {
     options o;
     o.world = long_world();
@@ -1471,7 +1473,8 @@ const gone_case gone_cases[] = {
 
 class DataGone : public ::testing::TestWithParam<gone_case> {};
 
-TEST_P(DataGone, EndsWithItsMessageAndTheCharacterSaved)
+// Ends with its message and the character saved.
+TEST_P(DataGone, SaysSoAndSaves)
 {
     const gone_case &c = GetParam();
     game g;
