@@ -61,7 +61,9 @@ def build(work, world, game):
         ("prompt, poll() to the next 4 s tick", floor([base, "-t"])),
     ]
     inform = shutil.which("inform6") or shutil.which("inform")
-    dfrotz = shutil.which("dfrotz") or ("/usr/games/dfrotz" if os.access("/usr/games/dfrotz", os.X_OK) else None)
+    dfrotz = shutil.which("dfrotz")
+    if not dfrotz and os.access("/usr/games/dfrotz", os.X_OK):
+        dfrotz = "/usr/games/dfrotz"  # Debian's games are not on every PATH
     if inform and dfrotz:
         story = os.path.join(work, "lakeside.z5")
         lib = "+include_path=/usr/share/inform6/library"
@@ -130,14 +132,18 @@ def machine():
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("game", help="the orlesk binary, e.g. build/orlesk")
     ap.add_argument("--world", help="the world to play (default $ORLESK_WORLD, else data/)")
     ap.add_argument("--repeat", type=int, default=3, help="rounds (default 3)")
-    ap.add_argument("-n", type=int, default=200, help="lines timed, and typed before the RSS (default 200)")
+    ap.add_argument("-n", type=int, default=200,
+                    help="lines timed, and typed before the RSS (default 200)")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds idle (default 10)")
-    ap.add_argument("--settle", type=float, default=1.0, help="seconds at the prompt before idling (default 1)")
-    ap.add_argument("--script", type=int, default=5000, help="lines of a throughput script (default 5000)")
+    ap.add_argument("--settle", type=float, default=1.0,
+                    help="seconds at the prompt before idling (default 1)")
+    ap.add_argument("--script", type=int, default=5000,
+                    help="lines of a throughput script (default 5000)")
     ap.add_argument("--only", help="only the programs whose name holds TEXT")
     opts = ap.parse_args()
     if not os.access(opts.game, os.X_OK):
@@ -148,19 +154,22 @@ def main():
 
     work = tempfile.mkdtemp(prefix="orlesk-compare-")
     try:
-        progs = [(name, p) for name, p in build(work, world, opts.game) if not opts.only or opts.only in name]
+        progs = [(name, p) for name, p in build(work, world, opts.game)
+                 if not opts.only or opts.only in name]
         print("Machine: %s" % machine(), flush=True)
         rounds = {name: [] for name, _ in progs}
         for r in range(opts.repeat):
             for name, p in progs:
-                print("round %d of %d: %s" % (r + 1, opts.repeat, name), file=sys.stderr, flush=True)
+                print("round %d of %d: %s" % (r + 1, opts.repeat, name),
+                      file=sys.stderr, flush=True)
                 rounds[name].append(one_round(p, opts))
         print("%d rounds; latency and RSS over %d lines, idle %g s, scripts of %d lines.\n"
               % (opts.repeat, opts.n, opts.idle, opts.script))
         print("| program | " + " | ".join(COLUMNS) + " |")
         print("|---|" + "---|" * len(COLUMNS))
         for name, rs in rounds.items():
-            print("| %s | " % name + " | ".join(cell([x[i] for x in rs]) for i in range(len(COLUMNS))) + " |")
+            cells = [cell([x[i] for x in rs]) for i in range(len(COLUMNS))]
+            print("| %s | %s |" % (name, " | ".join(cells)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -93,7 +93,8 @@ class Cursor:
 class Session:
     """One program on a pseudo-terminal of its own."""
 
-    def __init__(self, argv, prompt, cwd=None, dialog=(), echo=True, timeout=10.0, rows=24, cols=80):
+    def __init__(self, argv, prompt, cwd=None, dialog=(), echo=True, timeout=10.0,
+                 rows=24, cols=80):
         self.prompt = re.compile(prompt.encode())
         self.timeout = timeout
         self.cursor = Cursor(rows, cols)
@@ -154,7 +155,8 @@ class Session:
                 raise Failed("the program ended; its last output: %r" % self.buf[-160:])
             if not data and time.monotonic() >= deadline:
                 self.close()
-                raise Failed("no prompt within %g s; the last output: %r" % (self.timeout, self.buf[-160:]))
+                raise Failed("no prompt within %g s; the last output: %r"
+                             % (self.timeout, self.buf[-160:]))
             self.buf += data
 
     def idle(self, seconds):
@@ -311,13 +313,15 @@ class Program:
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0],
-                                 usage="%(prog)s latency|idle|rss|pty|pipe [options] -- PROGRAM [ARGS]")
+    ap = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+        usage="%(prog)s latency|idle|rss|pty|pipe [options] -- PROGRAM [ARGS]")
     ap.add_argument("figure", choices=["latency", "idle", "rss", "pty", "pipe"])
     ap.add_argument("--prompt", required=True, help=r"a regex of the prompt, e.g. '\n> '")
     ap.add_argument("--dialog", nargs=2, action="append", default=[], metavar=("REGEX", "TEXT"),
                     help="at the start, wait for REGEX and type TEXT and Enter (in order)")
-    ap.add_argument("--commands", metavar="FILE", help="the lines to type, in a cycle (default: look)")
+    ap.add_argument("--commands", metavar="FILE",
+                    help="the lines to type, in a cycle (default: look)")
     ap.add_argument("--cwd", help="the folder to start the program in")
     ap.add_argument("--quit", help="pipe: the script's last line (default: the end of input)")
     ap.add_argument("--pipe-start", action="append", default=[], metavar="LINE",
@@ -327,12 +331,14 @@ def main():
     ap.add_argument("--timeout", type=float, default=10.0, help="seconds for any one prompt")
     argv = sys.argv[1:]
     if "--" not in argv:
+        ap.parse_args(argv)  # --help, or the complaint about what is missing
         ap.error("put the program after '--'")
     cut = argv.index("--")
     a = ap.parse_args(argv[:cut])
     if not argv[cut + 1:]:
         ap.error("no program after '--'")
-    p = Program(argv[cut + 1:], a.prompt, a.cwd, a.dialog, a.commands, a.quit, a.timeout, a.pipe_start)
+    p = Program(argv[cut + 1:], a.prompt, a.cwd, a.dialog, a.commands, a.quit, a.timeout,
+                a.pipe_start)
     try:
         if a.figure == "latency":
             med, p95 = latency(p, a.n)

@@ -416,6 +416,7 @@ for ((n = 0; n < rounds; n++)); do
   done
   survivor=$((1 - victim))
   [ "$(grep -c '^Saving Old\.\.\.' "out.$survivor")" -eq 400 ] || fail "two games, round $n: the game not killed did not make its 400 saves"
+  [ $(((n + 1) % 5)) -eq 0 ] && echo "savesweep: $((n + 1)) of $rounds rounds of two games so far"
 done
 echo "savesweep: $rounds rounds of two games saving at once in one folder, one killed at random; player.dat read $samples times, whole each time"
 
