@@ -154,8 +154,11 @@ def main():
 
     work = tempfile.mkdtemp(prefix="orlesk-compare-")
     try:
-        progs = [(name, p) for name, p in build(work, world, opts.game)
-                 if not opts.only or opts.only in name]
+        try:
+            built = build(work, world, opts.game)
+        except (OSError, subprocess.CalledProcessError) as e:
+            sys.exit("compare.py: cannot build the floors (a C and a C++ compiler are needed): %s" % e)
+        progs = [(name, p) for name, p in built if not opts.only or opts.only in name]
         print("Machine: %s" % machine(), flush=True)
         rounds = {name: [] for name, _ in progs}
         for r in range(opts.repeat):
