@@ -369,9 +369,9 @@ for ((n = 0; n < kills; n++)); do
   [ "$ok" = yes ] || lose "after a random kill player.dat holds: $(od -c player.dat | head -5)"
   tried=$((tried + $(grep -c '^Saving Old\.\.\.' out)))
   grep -q 'Error, cannot open PLAYER.DAT' out && falsely "a save reported a failure before the random kill"
-  [ $(((n + 1) % 25)) -eq 0 ] && echo "savesweep: $((n + 1)) of $kills random kills so far"
+  [ $(((n + 1) % 15)) -eq 0 ] && echo "savesweep: $((n + 1)) of $kills random kills so far"
 done
-echo "savesweep: $kills random kills during a run of 400 saves (${span} ms), $mid of them mid-run; player.dat whole each time"
+[ "$kills" -gt 0 ] && echo "savesweep: $kills random kills during a run of 400 saves (${span} ms), $mid of them mid-run; player.dat whole each time"
 
 # ---- two games in one folder, saving at once ----
 # Both play the 400 saves; one of them, in turn, is killed at a random
@@ -418,7 +418,7 @@ for ((n = 0; n < rounds; n++)); do
   [ "$(grep -c '^Saving Old\.\.\.' "out.$survivor")" -eq 400 ] || fail "two games, round $n: the game not killed did not make its 400 saves"
   [ $(((n + 1) % 5)) -eq 0 ] && echo "savesweep: $((n + 1)) of $rounds rounds of two games so far"
 done
-echo "savesweep: $rounds rounds of two games saving at once in one folder, one killed at random; player.dat read $samples times, whole each time"
+[ "$rounds" -gt 0 ] && echo "savesweep: $rounds rounds of two games saving at once in one folder, one killed at random; player.dat read $samples times, whole each time"
 
 echo "savesweep: $tried saves tried, $falsefail false failures, $lost characters lost"
 
