@@ -19,7 +19,7 @@ printf "TYPES OF OBJ'S: -1\n" >obj.dat
 printf "TYPES OF NPC'S: 0\n" >npc.dat
 printf 'LOOK\n look about\n~\n_\n' >help.dat
 cd "$work" || exit 1
-python3 "$src/bench/compare.py" "$game" --world "$work/world" --repeat 1 -n 5 --idle 0.2 \
+PYTHONDONTWRITEBYTECODE=1 python3 "$src/bench/compare.py" "$game" --world "$work/world" --repeat 1 -n 5 --idle 0.2 \
   --settle 0.05 --script 20 >table 2>errors
 status=$?
 cat table errors
