@@ -15,15 +15,16 @@ FLAGS_TO_CMAKE = $(call pass,CPPFLAGS,ORLESK_CPPFLAGS) $(call pass,CFLAGS,CMAKE_
                  $(call pass,CXXFLAGS,CMAKE_CXX_FLAGS) $(call pass,LDFLAGS,CMAKE_EXE_LINKER_FLAGS)
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FLAGS_TO_CMAKE) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FLAGS_TO_CMAKE) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds the game alone and plays in play/, a copy of the bundled world, so
 # the player file stays out of data/.
+# It prints nothing but the game: the build's lines are shown only if it fails.
 play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target orlesk
+	@log=$$(cmake --build $(BUILD) -j $(JOBS) --target orlesk 2>&1) || { printf '%s\n' "$$log" >&2; exit 1; }
 	@mkdir -p play
 	@cp data/*.dat play/
 	@# The game leaves with status 1 by design; only other codes are failures.

@@ -3,20 +3,19 @@
 room.dat), no NPCs, no objects, and a saved character. Never committed.
 
     bench/big_world.py DIR
-        writes the world into DIR (for compare.sh: ORLESK_WORLD=DIR)
-    bench/big_world.py --measure build/orlesk [--kit ../shared/bench] [-n 200]
+        writes the world into DIR (for bench/compare.py --world DIR)
+    bench/big_world.py --measure build/orlesk [-n 200]
         writes it to a scratch folder and times a brief look at room 1 and at
-        room 200 through a pseudo-terminal, with the kit's pty_latency.py
-
-Needs /usr/bin/python3 with python3-pexpect for --measure.
+        room 200 through a pseudo-terminal, with the kit's measure.py
 """
 import argparse
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
+import time
+
+import measure
 
 ROOMS = 200
 ROOM_BYTES = 100 * 1000
@@ -47,29 +46,23 @@ def write_world(folder):
             f.write(body)
 
 
-def brief_look(kit, game, folder, room, n):
+def brief_look(game, folder, room, n):
     """Median milliseconds of `look` in brief mode, standing in the room."""
     prompt = r"leader: [\d.]+%> "
-    cmd = ["/usr/bin/python3", os.path.join(kit, "pty_latency.py"), "--prompt", prompt,
-           "--cwd", folder, "-n", str(n), "--command", "look",
-           "--dialog", "Press enter to continue", "",
-           "--dialog", prompt, "brief"]
+    dialog = [("Press enter to continue", ""), (prompt, "brief")]
     if room != 1:
-        cmd += ["--dialog", prompt, "warp", "--dialog", "roomnumber from", str(room)]
-    out = subprocess.run(cmd + ["--", game], capture_output=True, text=True)
-    m = re.search(r"median ([\d.]+) ms", out.stdout)
-    if not m:
-        sys.exit("pty_latency.py failed: " + out.stdout + out.stderr)
-    return float(m.group(1))
+        dialog += [(prompt, "warp"), ("roomnumber from", str(room))]
+    p = measure.Program([game], prompt, cwd=folder, dialog=dialog)
+    try:
+        return measure.latency(p, n)[0]
+    except measure.Failed as e:
+        sys.exit("big_world.py: %s" % e)
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("dir", nargs="?", help="where to write the world")
     ap.add_argument("--measure", metavar="GAME", help="time brief looks with this binary")
-    ap.add_argument("--kit", default=os.path.join(here, "..", "..", "shared", "bench"),
-                    help="the bench kit with pty_latency.py (default ../shared/bench)")
     ap.add_argument("-n", type=int, default=200, help="looks timed in each room")
     args = ap.parse_args()
     if not args.measure:
@@ -80,9 +73,12 @@ def main():
     folder = tempfile.mkdtemp(prefix="orlesk-big-")
     try:
         write_world(folder)
+        # The game remembers where rooms begin only in a file that has not
+        # changed for 2 seconds; a fresher one is read from its start.
+        time.sleep(2.5)
         game = os.path.abspath(args.measure)
-        first = brief_look(args.kit, game, folder, 1, args.n)
-        last = brief_look(args.kit, game, folder, ROOMS, args.n)
+        first = brief_look(game, folder, 1, args.n)
+        last = brief_look(game, folder, ROOMS, args.n)
         print("brief look, Enter to prompt (median of %d): room 1 %.3f ms, room %d %.3f ms, "
               "ratio %.2f" % (args.n, first, ROOMS, last, last / first))
     finally:

@@ -990,7 +990,7 @@ void PrintTo(const badfile &c, std::ostream *os)
 
 class BadFile : public testing::TestWithParam<badfile> {};
 
-TEST_P(BadFile, EndsAsDocumented)
+TEST_P(BadFile, Ends)
 {
     const badfile &c = GetParam();
     signal(SIGPIPE, SIG_IGN);

@@ -327,7 +327,7 @@ const fault faults[] = {
 
 class Faults : public testing::TestWithParam<fault> {};
 
-TEST_P(Faults, ReportedExactly)
+TEST_P(Faults, Reported)
 {
     const fault &f = GetParam();
     files world = clean_world();
@@ -340,11 +340,18 @@ TEST_P(Faults, ReportedExactly)
     EXPECT_EQ(r.status, expected.find(": error: ") != std::string::npos ? 1 : 0);
 }
 
+// Cut at a word's end to at most 40 characters, so that a ctest line fits a screen.
 std::string casename(const testing::TestParamInfo<fault> &info)
 {
     std::string s;
     for (const char *p = info.param.name; *p; p++)
         s += isalnum((unsigned char)*p) ? *p : '_';
+    if (s.size() > 40) {
+        size_t cut = s.find_last_of('_', 40);
+        s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
+    }
+    while (s.size() > 1 && s.back() == '_')
+        s.pop_back();
     return s;
 }
 
@@ -484,6 +491,12 @@ TEST(CommandLine, HelpVersionAndMistakes)
     result version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("orlesk-check ", 0), 0u);
+    // A bad option is named as the game names one, with the usage line.
+    result bad = run("-x 2>&1");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "orlesk-check: unknown option '-x'\n"
+                       "Usage: orlesk-check [--map] [DIR]\n"
+                       "       orlesk-check --help | --version\n");
     EXPECT_EQ(run("--frobnicate 2>/dev/null").status, 2);
     EXPECT_EQ(run("/nonexistent/world 2>/dev/null").status, 2);
     EXPECT_EQ(run(". . 2>/dev/null").status, 2);

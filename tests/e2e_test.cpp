@@ -75,9 +75,21 @@ struct options {
 };
 
 pid_t job_group;
+int job_tty;
 void forward_hup(int)
 {
     kill(-job_group, SIGHUP);  // as a shell passes a hang-up on to its jobs
+}
+
+// The shell takes the terminal back (USR1), as it does once the job's first
+// process stops, and hands it to the job again (USR2), as fg does.
+void take_tty(int)
+{
+    tcsetpgrp(job_tty, getpgrp());
+}
+void give_tty(int)
+{
+    tcsetpgrp(job_tty, job_group);
 }
 
 class game {
@@ -108,6 +120,9 @@ public:
     }
 
     int slave_fd() const { return slave; }
+    pid_t shell() const { return child; }
+    // The terminal's foreground group, as its master side sees it.
+    pid_t foreground() const { return tcgetpgrp(master); }
 
     termios modes() const
     {
@@ -375,7 +390,14 @@ private:
             setpgid(g, g);
             tcsetpgrp(slave, g);
             job_group = g;
+            job_tty = slave;
             signal(SIGHUP, forward_hup);
+            signal(SIGTTOU, SIG_IGN);
+            struct sigaction sa = {};
+            sa.sa_handler = take_tty;
+            sigaction(SIGUSR1, &sa, nullptr);
+            sa.sa_handler = give_tty;
+            sigaction(SIGUSR2, &sa, nullptr);
             if (write(sync[1], "x", 1) != 1 || write(pid_pipe[1], &g, sizeof g) != sizeof g)
                 _exit(126);
             int st;
@@ -783,6 +805,38 @@ bool wait_stopped(game &g, bool want = true)
     while (g.stopped() != want && clk::now() < end)
         g.pump(10);
     return g.stopped() == want;
+}
+
+// Under make, Ctrl-Z stops make first, and the shell takes the terminal back
+// while the game is still putting its modes back. That must not stop the
+// game early: it stops for its own Ctrl-Z only, and fg resumes it.
+TEST(Suspend, ShellTakesTheTerminalFirst)
+{
+    game g;
+    size_t at = to_prompt(g);
+    g.type("loo");
+    ASSERT_TRUE(g.wait_for("loo", at));
+    kill(g.shell(), SIGUSR1);
+    auto end = clk::now() + std::chrono::seconds(5);
+    while (g.foreground() == g.pid && clk::now() < end)
+        g.pump(10);
+    ASSERT_EQ(g.foreground(), g.shell());
+    kill(g.pid, SIGTSTP);
+    ASSERT_TRUE(wait_stopped(g));
+    EXPECT_TRUE(same_modes(g.before, g.modes()));
+    size_t mark = g.out.size();
+    kill(g.shell(), SIGUSR2);
+    while (g.foreground() != g.pid && clk::now() < end)
+        g.pump(10);
+    ASSERT_EQ(g.foreground(), g.pid);
+    kill(-g.pid, SIGCONT);
+    ASSERT_TRUE(g.wait_for(PROMPT + std::string("loo"), mark)) << g.out.substr(mark);
+    EXPECT_FALSE(g.stopped());
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("k\r");
+    EXPECT_TRUE(g.wait_for("A wide square.", mark));
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
 }
 
 // Ctrl-Z at a numeric question: the terminal's own editing is in force
@@ -1290,7 +1344,8 @@ std::vector<hangup_case> hangup_cases()
 
 class HangUp : public ::testing::TestWithParam<hangup_case> {};
 
-TEST_P(HangUp, EndsWithinTwoSecondsWithTheCharacterSaved)
+// Ends within two seconds with the character saved.
+TEST_P(HangUp, SavesWithinTwoSeconds)
 {
     const hangup_case &c = GetParam();
     options o;
@@ -1366,7 +1421,8 @@ std::vector<blocked_case> blocked_cases()
 
 class Blocked : public ::testing::TestWithParam<blocked_case> {};
 
-TEST_P(Blocked, QuitSignalEndsWithinTwoSecondsWithTheCharacterSaved)
+// A quit signal ends the game within two seconds with the character saved.
+TEST_P(Blocked, QuitSavesWithinTwoSeconds)
 {
     options o;
     o.world = long_world();
@@ -1493,7 +1549,8 @@ const gone_case gone_cases[] = {
 
 class DataGone : public ::testing::TestWithParam<gone_case> {};
 
-TEST_P(DataGone, EndsWithItsMessageAndTheCharacterSaved)
+// Ends with its message and the character saved.
+TEST_P(DataGone, SaysSoAndSaves)
 {
     const gone_case &c = GetParam();
     game g;

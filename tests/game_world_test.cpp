@@ -202,12 +202,38 @@ TEST_F(World, EveryHelpTopicHasItsEntry)
                             "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM", "SHELL", "VERBOSE",
                             "WARP", "WAYS", "WEAR", "WIELD", "QUICK", "KILL", "FLEE", "SCORE",
                             "SAVE", "QUIT", "SIT", "STAND", "SOUND", "INFO", "EXP", "LEVEL", "HIT",
-                            "HURT", "NORTH", "SOUTH", "EAST", "WEST", "UP", "DOWN", "SOCIAL"};
+                            "HURT", "NORTH", "SOUTH", "EAST", "WEST", "UP", "DOWN", "SOCIAL",
+                            "PROMPT", "STATUS", "TOPICS"};
     for (const char *t : topics) {
         std::string out = help(t);
         EXPECT_EQ(out.find("Help could not be found"), std::string::npos) << t;
         EXPECT_EQ(strncasecmp(out.c_str(), t, strlen(t)), 0) << t << ":\n" << out;
     }
+}
+
+// help topics names every heading of the file, and each name it gives finds
+// an entry that begins with it: the entries the short screen leaves out can
+// be found from within the game.
+TEST_F(World, TopicsListsEveryHeading)
+{
+    std::set<std::string> headings, listed;
+    for (auto &l : lines_of("help.dat"))
+        if (!l.empty() && l[0] != ' ' && l[0] != '~' && l[0] != '_')
+            headings.insert(l.substr(0, l.find(' ')));
+    std::istringstream words(help("topics"));
+    std::string w;
+    while (words >> w)
+        if (w != "TOPICS" && std::all_of(w.begin(), w.end(), [](char c) { return isupper((unsigned char)c) || c == '!'; }))
+            listed.insert(w);
+    listed.insert("TOPICS");
+    EXPECT_EQ(listed, headings);
+    for (const std::string &t : listed) {
+        std::string out = help(t);
+        EXPECT_EQ(strncasecmp(out.c_str(), t.c_str(), t.size()), 0) << t << ":\n" << out;
+    }
+    // The prompt of a new character, explained where the player looks.
+    for (const char *t : {"HELP", "QUICK", "PROMPT"})
+        EXPECT_NE(help(t).find("<27hp 90m 80mv leader: 100%>"), std::string::npos) << t;
 }
 
 TEST_F(World, NoLineTooLongForItsField)

@@ -9,13 +9,16 @@
 # of a save are checked to come in a safe order; a player file that cannot
 # be read is never replaced; and where the folder takes no scratch file
 # (run as nobody, when run as root) the save in place is swept the same way.
-#   tests/savesweep.sh path/to/orlesk [random kills] [rounds of two games]
-# Exits 77 (skipped) when strace is missing or cannot trace here.
+#   tests/savesweep.sh path/to/orlesk [random kills] [rounds of two games] [calls|nocalls]
+# nocalls leaves out the sweeps of every call, so that ctest can run the
+# parts side by side. Exits 77 (skipped) when strace is missing or cannot
+# trace here.
 set -u
 
 game=$(realpath "$1")
 kills=${2:-300}
 rounds=${3:-20}
+sweepcalls=${4:-calls}
 
 if ! command -v strace >/dev/null 2>&1; then
   echo "savesweep: strace is not installed; skipped"
@@ -194,6 +197,7 @@ killsweep() {
   done
 }
 
+if [ "$sweepcalls" = calls ]; then
 # ---- killed at each call of both saves ----
 reference 'rename*'
 rename1=$done1
@@ -341,6 +345,8 @@ else
   echo "savesweep: not root, so the save in place (a folder nobody may write) is not swept"
 fi
 
+fi
+
 # ---- killed at random moments while saving over and over ----
 levexp=(0 900 1800 4000 10000 25000 50000 100000 200000)
 keys='x\r\r'
@@ -375,8 +381,9 @@ for ((n = 0; n < kills; n++)); do
   [ "$ok" = yes ] || lose "after a random kill player.dat holds: $(od -c player.dat | head -5)"
   tried=$((tried + $(grep -c '^Saving Old\.\.\.' out)))
   grep -q 'Error, cannot open PLAYER.DAT' out && falsely "a save reported a failure before the random kill"
+  [ $(((n + 1) % 15)) -eq 0 ] && echo "savesweep: $((n + 1)) of $kills random kills so far"
 done
-echo "savesweep: $kills random kills during a run of 400 saves (${span} ms), $mid of them mid-run; player.dat whole each time"
+[ "$kills" -gt 0 ] && echo "savesweep: $kills random kills during a run of 400 saves (${span} ms), $mid of them mid-run; player.dat whole each time"
 
 # ---- two games in one folder, saving at once ----
 # Both play the 400 saves; one of them, in turn, is killed at a random
@@ -421,8 +428,9 @@ for ((n = 0; n < rounds; n++)); do
   done
   survivor=$((1 - victim))
   [ "$(grep -c '^Saving Old\.\.\.' "out.$survivor")" -eq 400 ] || fail "two games, round $n: the game not killed did not make its 400 saves"
+  [ $(((n + 1) % 5)) -eq 0 ] && echo "savesweep: $((n + 1)) of $rounds rounds of two games so far"
 done
-echo "savesweep: $rounds rounds of two games saving at once in one folder, one killed at random; player.dat read $samples times, whole each time"
+[ "$rounds" -gt 0 ] && echo "savesweep: $rounds rounds of two games saving at once in one folder, one killed at random; player.dat read $samples times, whole each time"
 
 echo "savesweep: $tried saves tried, $falsefail false failures, $lost characters lost"
 

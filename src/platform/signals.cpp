@@ -66,11 +66,18 @@ void suspend()
 {
     sig_tstp = 0;
     // The shell gets its own colours back; the game sets cyan again on resume.
+    // Under make the shell sees make stop first and takes the terminal back
+    // at once; SIGTTOU must not stop us here, a step before the SIGTSTP below,
+    // which would then come after fg's SIGCONT and stop us for good.
+    struct sigaction ign = {}, old_ttou;
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ign, &old_ttou);
     if (ansi == ANSI_YES)
         plat_write("\x1b[0m", 4);
     plat_flush();
     termmode was = mode;
     setcooked(M_OFF);  // the shell gets the terminal as we found it
+    sigaction(SIGTTOU, &old_ttou, nullptr);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     // Running again (at once, when nobody could resume us).

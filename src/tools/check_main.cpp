@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         if (strcmp(argv[i], "--map") == 0) {
             map = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::cerr << "orlesk-check: unknown option " << argv[i] << "\n" << usage;
+            std::cerr << "orlesk-check: unknown option '" << argv[i] << "'\n" << usage;
             return 2;
         } else if (dir) {
             std::cerr << "orlesk-check: only one folder can be checked\n" << usage;
