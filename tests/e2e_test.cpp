@@ -549,10 +549,11 @@ TEST(Colour, NoAnswerCostsAtMostHalfASecondAndIsNoKey)
 
 struct keys_case {
     const char *name;
-    std::vector<std::string> typed;  // written with a pause of 100 ms between the parts
+    std::vector<std::string> typed;  // written with a pause between the parts
     std::string shown;               // what the line shows on the screen after the prompt
     bool looks;                      // the line is `look`; otherwise it is too long and dropped
     std::function<void(termios &)> tweak = nullptr;
+    int pause = 100;                 // ms between the parts
 };
 
 void PrintTo(const keys_case &c, std::ostream *os) { *os << c.name; }
@@ -603,8 +604,12 @@ std::vector<keys_case> keys_cases()
         {"alt_keys", {"lo\x1bx\x1b\x1b[Aok"}, "look", true},
         {"stray_cursor_report", {"lo\x1b[12;40Rok"}, "look", true},
         {"absurdly_long_sequence", {"lo" + csi_long + "ok"}, "look", true},
-        {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true},
-        {"lone_escape", {"lo\x1b", "ok"}, "look", true},
+        // A sequence waits half a second for its rest, as readline's does.
+        {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true, nullptr, 600},
+        {"lone_escape", {"lo\x1b", "ok"}, "look", true, nullptr, 600},
+        {"left_split_30", {"lk\x1b", "[Doo"}, "look", true, nullptr, 30},
+        {"left_split_200", {"lk\x1b[", "Doo"}, "look", true, nullptr, 200},
+        {"left_split_450", {"lk\x1b", "[Doo"}, "look", true, nullptr, 450},
         {"high_bytes", {"lo\xc3\xa9\xff\x80ok"}, "look", true},
         {"every_byte", {every}, bytes(32, 32 + 57), false},
         {"long_line", {std::string(200, 'x')}, std::string(59, 'x'), false},
@@ -623,7 +628,7 @@ TEST_P(Keys, LineShowsOnlyWhatIsStored)
     size_t at = to_prompt(g);
     for (size_t i = 0; i < c.typed.size(); i++) {
         if (i > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pause));
         g.type(c.typed[i]);
     }
     g.type("\r");
@@ -799,6 +804,45 @@ bool wait_stopped(game &g, bool want = true)
     while (g.stopped() != want && clk::now() < end)
         g.pump(10);
     return g.stopped() == want;
+}
+
+// The shell gets the terminal's own colours back at Ctrl-Z, in `shell` and
+// after `quit`, wherever the game has sent colour: found at start-up or
+// switched on by the player where none was found.
+TEST(Suspend, ColoursComeBackAtEveryWayOut)
+{
+    struct tcase {
+        const char *name;
+        cpr reply;
+        std::map<std::string, std::string> env;
+    } cases[] = {{"answers", cpr::answer, {}}, {"silent", cpr::silent, {}}, {"dumb", cpr::answer, {{"TERM", "dumb"}}}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        options o;
+        o.reply = c.reply;
+        o.env = c.env;
+        o.env["SHELL"] = "./sh";
+        o.world["sh"] = "#!/bin/sh\necho SHELL-IN\n";
+        game g(o);
+        bool found = c.reply == cpr::answer && !c.env.count("TERM");
+        to_prompt(g, found);
+        if (!found)
+            command(g, "color");
+        g.type("\x1a");
+        ASSERT_TRUE(wait_stopped(g));
+        g.pump(50);
+        EXPECT_EQ(g.out.rfind("\x1b[0m"), g.out.size() - 4) << "at Ctrl-Z";
+        kill(g.pid, SIGCONT);
+        ASSERT_TRUE(wait_stopped(g, false));
+        size_t mark = g.out.size();
+        command(g, "shell");
+        ASSERT_TRUE(g.wait_for("SHELL-IN", mark)) << g.out.substr(mark);
+        std::string shell = g.out.substr(mark, g.out.find("SHELL-IN", mark) - mark);
+        EXPECT_NE(shell.find("\x1b[0;37;40m\x1b[0m"), std::string::npos) << "after shell's own reset";
+        g.type("quit\r");
+        EXPECT_EQ(g.wait_exit(), 1);
+        EXPECT_EQ(g.out.rfind("\x1b[0m"), g.out.size() - 4) << "after quit";
+    }
 }
 
 // Ctrl-Z at a numeric question: the terminal's own editing is in force

@@ -276,3 +276,144 @@ TEST(Editing, ScriptsIgnoreTheEditingKeys)
 }
 
 }  // namespace
+
+// ---- the line stays right through news and resizes ----
+
+namespace {
+
+// The rows from the newest prompt on hold the prompt and the line and
+// nothing more, the cursor at `cursor` in the line.
+void shows(const screen &t, const std::string &prompt, const std::string &line, int cursor)
+{
+    int first = -1;
+    for (int i = 0; i < t.rows; i++)
+        if (t.row(i).rfind(prompt.substr(0, 5), 0) == 0)
+            first = i;
+    ASSERT_GE(first, 0) << t.text();
+    std::string all = prompt + line, rows;
+    for (int i = first; i < t.rows; i++) {
+        std::string row = t.row(i);
+        rows += row + std::string((size_t)t.cols - row.size(), ' ');
+    }
+    EXPECT_EQ(rows.substr(0, all.size()), all) << t.text();
+    EXPECT_EQ(rows.find_first_not_of(' ', all.size()), std::string::npos) << "nothing left over\n" << t.text();
+    int row = t.wrap ? t.r + 1 : t.r, col = t.wrap ? 0 : t.c;
+    int at = (int)prompt.size() + cursor;
+    EXPECT_EQ(row - first, at / t.cols) << t.text();
+    EXPECT_EQ(col, at % t.cols) << t.text();
+}
+
+struct news_case {
+    const char *name;
+    int columns;
+    int length;  // of the line typed, in rows of 40 or 80 over two or three rows
+    int cursor;  // where the cursor stands when the news comes
+};
+
+void PrintTo(const news_case &c, std::ostream *os) { *os << c.name; }
+
+class News : public ::testing::TestWithParam<news_case> {};
+
+// The news prints below the whole line, wherever the cursor stood in it; the
+// line comes again below, the cursor in its place, and an edit there is right.
+TEST_P(News, PrintsBelowTheWholeLine)
+{
+    const news_case &c = GetParam();
+    std::string line;
+    for (int i = 0; i < c.length; i++)
+        line += (char)('a' + i % 26);
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = c.columns;
+    s.line("hurt").line("hurt").line("hurt").type(line);
+    for (int i = c.cursor; i < c.length; i++)
+        s.key(KEY_LEFT);
+    std::string out, shown, before;
+    s.then([&] { before = prompt; }).wait(4).type("Z");
+    s.then([&] { out = fake_output(); shown = prompt; }).line("").line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    for (bool reflow : {false, true}) {
+        SCOPED_TRACE(reflow ? "reflows" : "no reflow");
+        screen t(c.columns);
+        t.feed(out);
+        shows(t, shown, line.substr(0, (size_t)c.cursor) + "Z" + line.substr((size_t)c.cursor), c.cursor + 1);
+        // The line the news came to is whole above it.
+        int msg = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i) == "You are mortally wounded!")
+                msg = i;
+        ASSERT_GE(msg, 0) << t.text();
+        int rows = ((int)before.size() + c.length + c.columns - 1) / c.columns;
+        std::string above;
+        for (int i = msg - rows; i < msg; i++)
+            above += t.row(i);
+        EXPECT_EQ(above, before + line) << t.text();
+        if (reflow) {
+            // Widened, a terminal that reflows keeps the news a line of its own.
+            t.resize(c.columns * 2, true);
+            EXPECT_NE(t.text().find("\nYou are mortally wounded!\n"), std::string::npos) << t.text();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, News,
+    ::testing::Values(news_case{"two_rows_first_80", 80, 58, 3}, news_case{"two_rows_second_80", 80, 58, 55},
+                      news_case{"two_rows_first_40", 40, 30, 5}, news_case{"two_rows_second_40", 40, 30, 28},
+                      news_case{"three_rows_first_40", 40, 58, 3}, news_case{"three_rows_second_40", 40, 58, 30},
+                      news_case{"three_rows_third_40", 40, 58, 55}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct resize_case {
+    const char *name;
+    int from, to;
+    bool home;  // the cursor at the line's start when the window changes
+};
+
+void PrintTo(const resize_case &c, std::ostream *os) { *os << c.name; }
+
+class Resize : public ::testing::TestWithParam<resize_case> {};
+
+// A window resized mid-line, in a terminal that reflows and one that does
+// not: the prompt and the line come again on a fresh row, and an edit at
+// the start afterwards leaves the screen showing the stored line.
+TEST_P(Resize, ShowsTheLineAgain)
+{
+    const resize_case &c = GetParam();
+    std::string line = "get the " + many('x', 32);
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = c.from;
+    s.type(line);
+    if (c.home)
+        s.key(KEY_HOME);
+    size_t mark = 0;
+    s.then([&] {
+        mark = fake_output().size();
+        fake_opts().columns = c.to;
+    });
+    s.key(KEY_RESIZE).key(CTRL_A).type("X");
+    std::string out, got;
+    s.then([&] { out = fake_output(); }).type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    EXPECT_EQ(got, "X" + line);
+    for (bool reflow : {false, true}) {
+        SCOPED_TRACE(reflow ? "reflows" : "no reflow");
+        screen t(c.from);
+        t.feed(out.substr(0, mark));
+        t.resize(c.to, reflow);
+        t.feed(out.substr(mark));
+        shows(t, PROMPT, "X" + line, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, Resize,
+    ::testing::Values(resize_case{"narrowed_80_40", 80, 40, false}, resize_case{"widened_40_80", 40, 80, false},
+                      resize_case{"narrowed_80_20", 80, 20, false}, resize_case{"narrowed_80_40_home", 80, 40, true},
+                      resize_case{"widened_40_80_home", 40, 80, true}, resize_case{"narrowed_80_20_home", 80, 20, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

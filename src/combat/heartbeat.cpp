@@ -33,6 +33,7 @@ static bool passable(int room, int k)
 
 static void trapped(int i)
 {
+    inputleave();
     outf("We have a trapped NPC #%d in room #%d...\n", i, npc[i].curloc);
     outs("WARNING!!  TRAPPED!  Press enter to continue..\n");
     waitkey();

@@ -78,7 +78,13 @@ void le_forget(lineedit *e);     // empties the history
 // Reads one line into response, running the heartbeat clock; at a terminal
 // the editing keys and the history of this run's lines apply.
 void input();
+// As input, with k, read already, the line's first key (KEY_NONE: none).
+void inputkey(int k);
+constexpr int KEY_NONE = -100;
 void histreset();    // forgets the history (a new game)
+// The cursor past the end of the line input is reading, if it is: for what
+// the clock prints straight away rather than through the queue.
+void inputleave();
 void clockstep();    // the 4-second rule, once
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.

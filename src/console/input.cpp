@@ -31,13 +31,29 @@ uint32_t clockwake(uint32_t step)
 // ---- the command line ----
 
 static lineedit cmdline;
+static bool typing;   // input is reading a line: cmdline is on the screen
 
 void histreset()
 {
     le_forget(&cmdline);
 }
 
-void input()
+// Feeds one key to the command line; true when the line is done.
+static bool take(lineedit *e, int k)
+{
+    if (k == KEY_EOF) {
+        typing = false;
+        game_quit();
+    }
+    if (k == KEY_REDRAW)
+        color(1);
+    if (!le_key(e, k))
+        return false;
+    typing = false;
+    return true;
+}
+
+void inputkey(int first)
 {
     lineedit *e = &cmdline;
     e->buf = response;
@@ -46,9 +62,13 @@ void input()
     e->keys = plat_interactive();
     e->enter = "\r\n";
     le_start(e);
+    typing = true;
+    if (first != KEY_NONE && take(e, first))
+        return;
     for (;;) {
         clockstep();
         if (q_waiting > 0) {
+            le_leave(e);
             outs("\n");
             qrelease();
             outs("\n");
@@ -56,14 +76,20 @@ void input()
         }
         if (!plat_kbhit(clockwake(4)))
             continue;
-        int k = plat_getch();
-        if (k == KEY_EOF)
-            game_quit();
-        if (k == KEY_REDRAW)
-            color(1);
-        if (le_key(e, k))
+        if (take(e, plat_getch()))
             return;
     }
+}
+
+void input()
+{
+    inputkey(KEY_NONE);
+}
+
+void inputleave()
+{
+    if (typing)
+        le_leave(&cmdline);
 }
 
 int waitkey()
@@ -72,7 +98,7 @@ int waitkey()
         int k = plat_getch();
         if (k == KEY_EOF)
             game_quit();
-        if (k != KEY_REDRAW)
+        if (k != KEY_REDRAW && k != KEY_RESIZE)
             return k;
     }
 }

@@ -240,7 +240,12 @@ bool le_key(lineedit *e, int k)
     // A warning printed straight into the line leaves the rows unknown.
     if (outcount() != e->mine)
         e->lost = true;
-    if (k == KEY_REDRAW) {
+    if (k == KEY_REDRAW || k == KEY_RESIZE) {
+        // A resized window has put its rows elsewhere: the end of the line is
+        // reached by printing the rest of it over itself.
+        if (k == KEY_RESIZE)
+            e->lost = true;
+        le_leave(e);
         outs("\n");
         le_show(e);
         return false;

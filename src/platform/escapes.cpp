@@ -17,7 +17,9 @@ int cpr_row, cpr_col;
 
 namespace {
 
-constexpr int ESC_WAIT_MS = 25;      // tells a lone Escape from a key's sequence
+// How long the rest of a key's sequence may take, as readline waits: a slow
+// link may split it; a lone Escape is known when nothing follows meanwhile.
+constexpr int ESC_WAIT_MS = 500;
 
 int erase_char = -1;   // the terminal's own erase key, -1 when it has none
 

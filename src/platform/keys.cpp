@@ -68,7 +68,7 @@ int waitin(int ms)
     sigset_t old;
     sigprocmask(SIG_BLOCK, &caught, &old);
     int r = -1;
-    if (!sig_quit && !sig_tstp && !sig_cont) {
+    if (!sig_quit && !sig_tstp && !sig_cont && !sig_winch) {
         pollfd p = {0, POLLIN, 0};
         timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
         r = ppoll(&p, 1, ms < 0 ? nullptr : &ts, &old);

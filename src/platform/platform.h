@@ -10,6 +10,7 @@
 // Key codes besides 0..255 that plat_getch can return.
 constexpr int KEY_EOF = -1;     // input ended, the terminal hung up or a quit signal came
 constexpr int KEY_REDRAW = -2;  // resumed after Ctrl-Z: the caller shows its line again
+constexpr int KEY_RESIZE = -3;  // the window changed its size: the caller shows its line again
 // Keys the terminal sends as escape sequences, each decoded whole.
 constexpr int KEY_UP = 0x101, KEY_DOWN = 0x102, KEY_RIGHT = 0x103, KEY_LEFT = 0x104,
               KEY_HOME = 0x105, KEY_END = 0x106, KEY_DELETE = 0x107;
@@ -30,7 +31,8 @@ void plat_note(const char *s);
 // calendar second `wake` begins: the next moment the caller's clock rules
 // can act (0: none). Output written so far is shown before any sleep.
 bool plat_kbhit(uint32_t wake);
-// One key without echo: 0..255, KEY_EOF or KEY_REDRAW. Blocks until one comes.
+// One key without echo: 0..255, a decoded key, KEY_EOF, KEY_REDRAW or
+// KEY_RESIZE. Blocks until one comes.
 int plat_getch();
 // Keys come from a person at a terminal (not a script), so the line
 // editing keys apply.

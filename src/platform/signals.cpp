@@ -14,7 +14,7 @@ using namespace tty;
 
 namespace tty {
 
-volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont, sig_winch;
 sigset_t caught;
 
 }  // namespace tty
@@ -37,6 +37,7 @@ void on_signal(int sig)
     switch (sig) {
     case SIGTSTP: sig_tstp = 1; break;
     case SIGCONT: sig_cont = 1; break;
+    case SIGWINCH: sig_winch = 1; break;
     case SIGHUP: sig_hup = 1; sig_quit = 1; break;
     default: sig_quit = 1; break;
     }
@@ -71,8 +72,7 @@ void suspend()
 {
     sig_tstp = 0;
     // The shell gets its own colours back; the game sets cyan again on resume.
-    if (ansi == ANSI_YES)
-        plat_write("\x1b[0m", 4);
+    colour_reset();
     plat_flush();
     termmode was = mode;
     setcooked(M_OFF);  // the shell gets the terminal as we found it
@@ -110,6 +110,9 @@ void catchsignals()
         sigaddset(&caught, s);
         catchsig(s);
     }
+    // A resize is told to the key reader, which shows the line again.
+    sigaddset(&caught, SIGWINCH);
+    catchsig(SIGWINCH);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -139,6 +142,11 @@ void checksignals()
     }
     if (sig_tstp)
         suspend();
+    if (sig_winch) {
+        sig_winch = 0;
+        if (mode == M_RAW)
+            pushkey(KEY_RESIZE);
+    }
     if (sig_cont) {
         // Stopped by something we could not catch, then continued.
         sig_cont = 0;
@@ -154,8 +162,7 @@ void checksignals()
 void plat_exit(int status)
 {
     // The terminal's own colours, whatever the game set last.
-    if (ansi == ANSI_YES)
-        plat_write("\x1b[0m", 4);
+    colour_reset();
     plat_flush();
     // The modes as we found them, whatever a shell did meanwhile.
     if (tty_in)

@@ -32,6 +32,7 @@ bool lastlong;
 namespace {
 
 bool ready;            // setup has run
+bool tinted;           // an escape was written: colours may be set
 
 char outbuf[8192];
 size_t outlen;
@@ -157,6 +158,12 @@ bool output_waiting()
     return outlen > 0;
 }
 
+void colour_reset()
+{
+    if (ansi == ANSI_YES || tinted)
+        plat_write("\x1b[0m", 4);
+}
+
 }  // namespace tty
 
 void plat_write(const char *s, size_t n)
@@ -164,6 +171,8 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
+    if (memchr(s, 27, n))
+        tinted = true;
     const char *nl = (const char *)memrchr(s, '\n', n);
     if (nl) {
         lastlen = 0;

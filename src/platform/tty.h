@@ -35,6 +35,9 @@ void setraw();
 void setcooked(termmode m);
 bool output_waiting();       // written but not yet flushed
 void pay();                  // waits out a delay still owed (see plat_delay)
+// The terminal's own colours back, where escapes work or the game has sent
+// any (a player may switch colour on where none was found).
+void colour_reset();
 long ms_since(const timespec &t);
 
 // ---- keys.cpp: the keyboard ----
@@ -55,7 +58,7 @@ void crlf_reset();           // a line feed next is an Enter of its own
 
 // ---- signals.cpp: signals, job control, the ways out ----
 // Set by the handlers, acted on by the key wait. A hang-up also ends the game.
-extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont, sig_winch;
 extern sigset_t caught;      // the signals above
 void catchsignals();         // from setup
 void checksignals();         // acts on the flags; never called with them blocked
