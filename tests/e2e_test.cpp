@@ -599,7 +599,7 @@ std::vector<keys_case> keys_cases()
         {"nul_is_no_backspace", {std::string("look\0", 5)}, "look", true,
          [](termios &t) { t.c_cc[VERASE] = _POSIX_VDISABLE; }},
         {"backspace_on_empty", {"\x7f\x7flook"}, "look", true},
-        {"arrows", {"lk\x1b[D\x1b[1;5Co\x1bOAo"}, "look", true},
+        {"arrows", {"lk\x1b[D\x1b[1;2Co\x1bOAo"}, "look", true},
         {"function_keys", {"\x1bOPlo\x1b[15~\x1b[2~ok"}, "look", true},
         {"alt_keys", {"lo\x1bx\x1b\x1b[Aok"}, "look", true},
         {"stray_cursor_report", {"lo\x1b[12;40Rok"}, "look", true},
@@ -730,18 +730,22 @@ TEST(Keys, LongPasteLosesNoLine)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
-// The numeric answers use the terminal's own line editing, then raw keys return.
-TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
+// A numeric answer is read through the same key decoder as the prompt:
+// the short answer's editing keys work, other keys and a late cursor report
+// are swallowed.
+TEST(Keys, NumericAnswerReadsKeysAsThePromptDoes)
 {
     game g;
     to_prompt(g);
     g.type("exp\r");
     ASSERT_TRUE(g.wait_for("How much experience do you want: "));
     g.pump(50);
-    termios t = g.modes();
-    EXPECT_TRUE(same_modes(t, g.before)) << "the answer is typed in the terminal's normal mode";
-    g.type("12x\x7f" "3\x1b[A\r");
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("2x\x7f" "3\x1b[A\x1b[H1\x1b[12;40R\x1b[F\r");
     ASSERT_TRUE(g.wait_for(PROMPT, g.out.find("want: ")));
+    screen t(80, 25, false);
+    t.feed(g.out.substr(0, g.out.find("\n", g.out.find("want: "))));
+    EXPECT_EQ(t.here(), "How much experience do you want: 123") << t.text();
     EXPECT_TRUE(raw(g.modes()));
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
@@ -749,8 +753,9 @@ TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
 }
 
-// The new player's name is typed with the terminal's editing; printable
-// characters and whole UTF-8 letters are kept, never the bytes of a cursor key.
+// The new player's name: printable characters and whole UTF-8 letters are
+// kept, never the bytes of a cursor key or a cursor report, and Backspace
+// takes a letter whole whatever the terminal's own UTF-8 setting.
 TEST(Keys, NewNameKeepsOnlyPrintables)
 {
     options o;
@@ -760,7 +765,7 @@ TEST(Keys, NewNameKeepsOnlyPrintables)
     g.type("\r");
     ASSERT_TRUE(g.wait_for("What is your name? "));
     g.idle(20);
-    g.type("Bo\x1b[Ax\x7f" "b\xc3\xa9\r");
+    g.type("Bo\x1b[Ax\x7f\x1b[3;4R" "b\xc3\xa9\xc3\xa9\x7f\r");
     ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
     g.type(" ");
     ASSERT_TRUE(g.wait_for("%> ")) << g.out;
@@ -845,9 +850,8 @@ TEST(Suspend, ColoursComeBackAtEveryWayOut)
     }
 }
 
-// Ctrl-Z at a numeric question: the terminal's own editing is in force
-// while stopped and after; the question is asked again on resume, and what
-// was typed before the stop, no longer on the screen, is not taken.
+// Ctrl-Z at a numeric question: the terminal's own modes while stopped; on
+// resume the question is asked again with what was typed of the answer.
 TEST(Suspend, CtrlZInNumericAnswerAsksAgain)
 {
     game g;
@@ -862,14 +866,13 @@ TEST(Suspend, CtrlZInNumericAnswerAsksAgain)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
     size_t mark = g.out.size();
     kill(g.pid, SIGCONT);
-    ASSERT_TRUE(g.wait_for("\r\nHow much experience do you want: ", mark)) << g.out.substr(mark);
-    EXPECT_TRUE(same_modes(g.before, g.modes()));
-    g.type("55\r");
-    ASSERT_TRUE(g.wait_for("%> ", mark));
+    ASSERT_TRUE(g.wait_for("\r\nHow much experience do you want: 99", mark)) << g.out.substr(mark);
     EXPECT_TRUE(raw(g.modes()));
+    g.type("5\r");
+    ASSERT_TRUE(g.wait_for("%> ", mark));
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
-    EXPECT_EQ(saved_exp(g.dir), 55);
+    EXPECT_EQ(saved_exp(g.dir), 995);
 }
 
 // A stop the game cannot see (SIGSTOP), after which the shell put its own

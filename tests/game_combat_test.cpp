@@ -176,9 +176,10 @@ TEST(Fight, LeftAloneItTicksAt4kPlus2AndBeatsAtMostOnce)
         std::string out = s.line("flee").line("quit").run();
         EXPECT_EQ(ticks, c.ticks) << c.begin << " " << c.resumed;
         EXPECT_EQ(beats, c.beats) << c.begin << " " << c.resumed;
-        if (c.resumed)
+        if (c.resumed) {
             EXPECT_NE(out.find("kill guard\r\n\n<27hp 90m 80mv leader: 100%> flee\r\n"), std::string::npos)
                 << out;
+        }
     }
     std::vector<std::string> tick = {"tone 500", "delay 30", "off"};
     auto at = std::find(fake_sounds().begin(), fake_sounds().end(), "tone 500");

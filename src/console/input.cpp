@@ -103,14 +103,46 @@ int waitkey()
     }
 }
 
+// ---- questions ----
+
+static lineedit reply;
+static char question[128];   // shown again on resume
+static size_t qlen;
+
+static void askagain()
+{
+    outwrite(question, qlen);
+}
+
+int askline(char *buf, int size)
+{
+    lineedit *e = &reply;
+    e->buf = buf;
+    e->size = size;
+    e->prompt = askagain;
+    e->keys = plat_interactive();
+    e->answer = true;
+    e->enter = "\n";
+    qlen = outrow(question, sizeof question);
+    le_start(e);
+    for (;;) {
+        int k = plat_getch();
+        if (k == KEY_EOF)
+            return -1;
+        if (k == KEY_REDRAW)
+            color(1);
+        if (le_key(e, k))
+            return e->count;
+    }
+}
+
 bool asknum(long *value)
 {
     char line[80];
     const char *s;
     for (;;) {
-        if (plat_readline(line, sizeof line) < 0)
+        if (askline(line, sizeof line) < 0)
             game_quit();
-        setoutcol(0);  // the answer's echo ended the line
         s = line;
         while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\v' || *s == '\f')
             s++;

@@ -64,8 +64,6 @@ void resume_modes()
 {
     if (mode == M_RAW)
         setraw();
-    else if (mode == M_LINE)
-        setcooked(M_LINE);
 }
 
 void suspend()

@@ -23,9 +23,6 @@ termios cooked;
 termmode mode = M_OFF;
 bool hung;
 ansistate ansi = ANSI_UNKNOWN;
-char lastline[128];
-size_t lastlen;
-bool lastlong;
 
 }  // namespace tty
 
@@ -173,19 +170,6 @@ void plat_write(const char *s, size_t n)
         return;
     if (memchr(s, 27, n))
         tinted = true;
-    const char *nl = (const char *)memrchr(s, '\n', n);
-    if (nl) {
-        lastlen = 0;
-        lastlong = false;
-    }
-    const char *rest = nl ? nl + 1 : s;
-    size_t restn = n - (size_t)(rest - s);
-    if (lastlen + restn < sizeof lastline) {
-        memcpy(lastline + lastlen, rest, restn);
-        lastlen += restn;
-    } else {
-        lastlong = true;
-    }
     while (n > 0) {
         if (outlen == sizeof outbuf)
             plat_flush();

@@ -14,21 +14,15 @@ namespace tty {
 extern bool tty_in, tty_out;
 extern termios cooked;       // the modes we found; every way out puts them back
 
-// Who owns the terminal's modes: the key reader (raw), a numeric answer
-// (the terminal's own line editing), or nobody (a shell, or the way out).
-enum termmode { M_OFF, M_RAW, M_LINE };
+// Who owns the terminal's modes: the key reader (raw), or nobody (a shell,
+// or the way out).
+enum termmode { M_OFF, M_RAW };
 extern termmode mode;
 
 extern bool hung;            // the terminal is gone: write nothing more
 
 enum ansistate { ANSI_UNKNOWN, ANSI_YES, ANSI_NO };
 extern ansistate ansi;       // what the start-up detection found
-
-// The output since the last line end: the question a numeric answer is typed
-// after, shown again on resume.
-extern char lastline[128];
-extern size_t lastlen;
-extern bool lastlong;        // it did not fit, so it is not shown again
 
 void setup();                // on first use: the modes, the signals, the keys
 void setraw();
@@ -54,7 +48,6 @@ void feed(unsigned char b);  // one byte read
 void expire_escape();
 long escape_left();          // ms until a pending Escape stands alone; -1: none pending
 void escape_reset();         // forgets a sequence begun (the keys are dropped)
-void crlf_reset();           // a line feed next is an Enter of its own
 
 // ---- signals.cpp: signals, job control, the ways out ----
 // Set by the handlers, acted on by the key wait. A hang-up also ends the game.
