@@ -999,6 +999,169 @@ TEST(EditKeys, ClockMessageMidEditLeavesTheScreenRight)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
+// ---- readline's further keys, held against readline itself ----
+
+struct rl_case {
+    const char *name;
+    std::vector<std::string> keys;  // each written 30 ms after the last, as a person types
+    std::string line;               // the line readline makes of them
+    bool history = false;           // look, north, get red lamp and say hello entered first
+};
+
+// Ctrl-E and a bar after the keys: a line's blanks at its end show, and a search ends.
+const std::vector<std::string> RL_END = {"\x05", "|"};
+
+// The line being typed: after the newest prompt, through the rows it fills.
+std::string line_here(const std::string &out)
+{
+    screen t(80, 25, false);
+    t.feed(out);
+    int i = t.r;
+    while (i > 0 && t.row(i).find("%> ") == std::string::npos)
+        i--;
+    std::string s;
+    for (int j = i; j <= t.r; j++)
+        s += t.row(j);
+    size_t p = s.find("%> ");
+    return p == std::string::npos ? "<no prompt>: " + s : s.substr(p + 3);
+}
+
+void PrintTo(const rl_case &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<std::string> RL_HISTORY = {"look", "north", "get red lamp", "say hello"};
+
+void type_slowly(const std::function<void(const std::string &)> &put, const std::vector<std::string> &keys)
+{
+    for (const std::string &k : keys) {
+        put(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
+// The line bash's `read -e` makes of the keys, or "<no bash>".
+std::string readline_line(const rl_case &c)
+{
+    if (access("/bin/bash", X_OK) != 0)
+        return "<no bash>";
+    char tmpl[] = "/tmp/orlesk-rl-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/hist") << (c.history ? "look\nnorth\nget red lamp\nsay hello\n" : "");
+    std::ofstream(dir + "/inputrc") << "\"\\e[1;5C\": forward-word\n\"\\e[1;5D\": backward-word\n";
+    std::string script = "history -r " + dir + "/hist; IFS= read -e -r x; printf %s \"$x\" > " + dir + "/out";
+    int master;
+    winsize ws = {25, 80, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        setenv("INPUTRC", (dir + "/inputrc").c_str(), 1);
+        execl("/bin/bash", "bash", "--norc", "--noprofile", "-c", script.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    auto drain = [&](int ms) {
+        auto end = clk::now() + std::chrono::milliseconds(ms);
+        char buf[4096];
+        while (clk::now() < end) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && read(master, buf, sizeof buf) <= 0)
+                return;
+        }
+    };
+    drain(200);
+    std::vector<std::string> keys = c.keys;
+    keys.insert(keys.end(), RL_END.begin(), RL_END.end());
+    type_slowly([&](const std::string &k) {
+        if (write(master, k.data(), k.size()) < 0) {
+        }
+        drain(0);
+    }, keys);
+    if (write(master, "\r", 1) < 0) {
+    }
+    drain(200);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    std::string line = read_file(dir + "/out");
+    std::filesystem::remove_all(dir);
+    return line;
+}
+
+class Readline : public ::testing::TestWithParam<rl_case> {};
+
+TEST_P(Readline, SameLineAsReadline)
+{
+    const rl_case &c = GetParam();
+    game g;
+    size_t at = to_prompt(g);
+    if (c.history)
+        for (const std::string &l : RL_HISTORY)
+            at = command(g, l);
+    std::vector<std::string> keys = c.keys;
+    keys.insert(keys.end(), RL_END.begin(), RL_END.end());
+    type_slowly([&](const std::string &k) { g.type(k); g.pump(0); }, keys);
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), c.line + "|") << g.out.substr(at);
+    g.type("\x15quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    std::string rl = readline_line(c);
+    if (rl != "<no bash>") {
+        EXPECT_EQ(rl, c.line + "|") << "readline itself";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Readline,
+    ::testing::Values(
+        rl_case{"alt_b", {"get red lamp", "\x1b" "b", "X"}, "get red Xlamp"},
+        rl_case{"alt_b_twice", {"get red lamp", "\x1b" "b", "\x1b" "b", "X"}, "get Xred lamp"},
+        rl_case{"alt_f", {"get red lamp", "\x01", "\x1b" "f", "X"}, "getX red lamp"},
+        rl_case{"ctrl_left", {"get red lamp", "\x1b[1;5D", "X"}, "get red Xlamp"},
+        rl_case{"ctrl_right_twice", {"get red lamp", "\x01", "\x1b[1;5C", "\x1b[1;5C", "X"}, "get redX lamp"},
+        rl_case{"alt_d", {"get red lamp", "\x01", "\x1b" "d"}, " red lamp"},
+        rl_case{"alt_d_twice_then_yank", {"get red lamp", "\x01", "\x1b" "d", "\x1b" "d", "\x05", "\x19"},
+                " lampget red"},
+        rl_case{"alt_backspace_stops_at_a_dash", {"get red-lamp", "\x1b\x7f"}, "get red-"},
+        rl_case{"ctrl_w_takes_the_dash_too", {"get red-lamp", "\x17"}, "get "},
+        rl_case{"ctrl_k_then_yank", {"look north", "\x1b" "b", "\x0b", "\x01", "\x19"}, "northlook "},
+        rl_case{"ctrl_u_then_yank", {"look north", "\x1b" "b", "\x15", "\x05", " ", "\x19"}, "north look "},
+        rl_case{"ctrl_w_twice_one_yank", {"get red lamp", "\x17", "\x17", "\x19"}, "get red lamp"},
+        rl_case{"ctrl_t_mid_line", {"lkoo", "\x01", "\x06", "\x06", "\x14"}, "loko"},
+        rl_case{"ctrl_t_at_the_end", {"loko", "\x14"}, "look"},
+        rl_case{"ctrl_t_at_the_start", {"look", "\x01", "\x14"}, "look"},
+        rl_case{"undo_typed_letters", {"l", "o", "o", "k", "\x1f"}, ""},
+        rl_case{"undo_a_kill", {"look north", "\x1b" "b", "\x0b", "\x1f", "X"}, "look northX"},
+        rl_case{"undo_twice", {"look", " ", "\x1b\x7f", "\x1f", "\x1f"}, ""},
+        rl_case{"undo_ctrl_t", {"loko", "\x14", "\x1f", "X"}, "lokXo"},
+        rl_case{"undo_a_yank", {"look north", "\x17", "\x19", "\x19", "\x1f"}, "look north"},
+        rl_case{"undo_backspace", {"looks", "\x7f", "\x1f", "X"}, "looksX"},
+        rl_case{"search", {"\x12", "lo"}, "say hello", true},
+        rl_case{"search_further_back", {"\x12", "o", "\x12", "\x12"}, "look", true},
+        rl_case{"search_then_left", {"\x12", "red", "\x1b[D", "X"}, "getX red lamp", true},
+        rl_case{"search_ctrl_g_gives_the_draft_back", {"dra", "\x12", "red", "\x07", "ft"}, "draft", true},
+        rl_case{"search_that_fails_keeps_the_last", {"\x12", "nox"}, "north", true},
+        rl_case{"search_backspace", {"\x12", "sa", "\x7f"}, "say hello", true},
+        rl_case{"search_ctrl_a", {"\x12", "lamp", "\x01", "X"}, "Xget red lamp", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Escape ends a search as Ctrl-G does, giving the draft back (readline keeps
+// the line found); and no new key breaks the line's written rules.
+TEST(Readline, EscapeGivesTheDraftBackAndTheRulesHold)
+{
+    game g;
+    to_prompt(g);
+    for (const std::string &l : RL_HISTORY)
+        command(g, l);
+    type_slowly([&](const std::string &k) { g.type(k); }, {"dra", "\x12", "red", "\x1b"});
+    g.idle(700);
+    g.type("ft");
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), "draft");
+    // Ctrl-Y puts back no more than the 59 characters hold.
+    g.type("\x15" + std::string(40, 'a') + "\x17\x19\x19");
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), std::string(59, 'a'));
+    g.type("\x15quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 // ---- one-key waits: any key goes on, a cursor or function key too ----
 
 struct wait_case {

@@ -428,11 +428,14 @@ static void recall(lineedit *e, int to)
 // ---- Ctrl-R, the incremental search ----
 
 // From entry `from` back, the first that holds the query; shown with the
-// cursor at the match. A search that finds nothing keeps what it showed.
+// cursor at its last match, as a search backwards meets it. A search that
+// finds nothing keeps what it showed.
 static void seek(lineedit *e, int from)
 {
     for (int i = from; i < e->nhist; i++) {
         const char *m = strstr(e->hist[i], e->query);
+        for (const char *n = m; n && *e->query; n = strstr(n + 1, e->query))
+            m = n;
         if (m) {
             e->found = i;
             e->failed = false;
