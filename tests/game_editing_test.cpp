@@ -417,3 +417,155 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- questions: the keys of a short answer ----
+
+namespace {
+
+struct ask_case {
+    const char *name;
+    const char *command;            // asks the question; null: the new player's name
+    std::string question;
+    std::vector<k> keys;            // then Enter
+    std::string answer;             // what the answer line holds
+    std::function<bool()> stored;   // what the game made of it
+};
+
+void PrintTo(const ask_case &c, std::ostream *os) { *os << c.name; }
+
+class Questions : public ::testing::TestWithParam<ask_case> {};
+
+// Every question takes the moving and erasing keys; the rest, history and
+// search included, are swallowed, and each question keeps its own rules.
+TEST_P(Questions, ShortAnswerKeys)
+{
+    const ask_case &c = GetParam();
+    files w = tiny_world();
+    if (!c.command)
+        w.erase("player.dat");
+    session s(w, 1000000, c.command != nullptr);
+    fake_opts().interactive = true;
+    fake_opts().columns = 80;
+    if (c.command) {
+        s.line("look").line(c.command);
+    } else {
+        s.type("\r");  // the banner
+    }
+    for (const k &key : c.keys)
+        for (int i = 0; i < key.times; i++)
+            key.text.empty() ? (void)s.key(key.code) : (void)s.type(key.text);
+    screen seen(80);
+    s.then([&] { seen = now(80); }).type("\r");
+    bool ok = false;
+    s.then([&] { ok = c.stored(); });
+    if (!c.command)
+        s.type(" ");
+    s.line("quit");
+    s.run();
+    EXPECT_EQ(seen.here(), c.question + c.answer) << seen.text();
+    EXPECT_EQ(seen.c, (int)(c.question.size() + c.answer.size() - (c.command ? 0 : 1))) << "the cursor after the answer";
+    EXPECT_TRUE(ok);
+    std::filesystem::remove_all(s.dir);
+}
+
+const std::vector<k> TWO = {"32", KEY_HOME, KEY_DELETE, KEY_END, "x", BS, KEY_UP, KEY_DOWN, 18, 12, CTRL_W};
+
+INSTANTIATE_TEST_SUITE_P(
+    Asked, Questions,
+    ::testing::Values(
+        ask_case{"exp", "exp", "How much experience do you want: ", TWO, "2", [] { return pl.exp == 2; }},
+        ask_case{"level", "level", "What level would you like to be on: ", TWO, "2", [] { return pl.level == 2; }},
+        ask_case{"hit", "hit", "Give me a number to go up to: ", TWO, "2",
+                 [] { return fake_output().find("After 2 hits") != std::string::npos; }},
+        ask_case{"warp", "warp", "Please enter a roomnumber from 1 to 3: ", TWO, "2", [] { return pl.curloc == 2; }},
+        ask_case{"name", nullptr, "Ah, I see we have a new player!  What is your name? ",
+                 {"o\xc3\xa9", KEY_HOME, "Z", KEY_LEFT, KEY_DELETE, KEY_END, "x", BS, KEY_LEFT, "b", KEY_RIGHT, KEY_UP, 18},
+                 "ob\xc3\xa9", [] { return std::string(pl.name) == "ob\xc3\xa9"; }},
+        ask_case{"ctrl_u_and_ctrl_k", "exp", "How much experience do you want: ",
+                 {"99", CTRL_U, "12", KEY_LEFT, CTRL_K, "3"}, "13", [] { return pl.exp == 13; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- a terminal without cursor movement ----
+
+namespace {
+
+// The prompt and the part of the line the row shows, with nothing of the
+// line on any other row.
+struct sideways {
+    std::string row;
+    int col;
+    bool alone;
+};
+
+sideways seen_sideways()
+{
+    screen t(40, 25, false);
+    t.feed(fake_output());
+    bool below = t.r + 1 < t.rows && !t.row(t.r + 1).empty();
+    bool above = t.r > 0 && t.row(t.r - 1).find("leader") != std::string::npos;
+    return {t.here(), t.c, !below && !above};
+}
+
+// Where the cursor cannot go up a row, a line longer than the row slides
+// through a window of it sideways: one row, the cursor always on it.
+TEST(Editing, WithoutCursorMovesTheLineSlidesSideways)
+{
+    const std::string line = L25 + "0123456789ABCDE";  // 40: the row has room for 10 after the prompt
+    session s(tiny_world());
+    fake_opts().ansi = false;
+    fake_opts().interactive = true;
+    fake_opts().columns = 40;
+    s.type(" ");  // the notice that colour is off
+    std::vector<sideways> at;
+    auto look = [&] { at.push_back(seen_sideways()); };
+    s.type(line).then(look);
+    s.key(KEY_HOME).then(look);
+    s.type("X").then(look);
+    for (int i = 0; i < 12; i++)
+        s.key(KEY_RIGHT);
+    s.then(look);
+    s.key(KEY_END).key(BS).then(look);
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    ASSERT_EQ(at.size(), 5u);
+    std::string x = "X" + line;
+    std::vector<std::pair<std::string, int>> want = {
+        {PROMPT + line.substr(30), 39},           // typed: the window shows the end
+        {PROMPT + line.substr(0, 10), 29},        // Home: the start
+        {PROMPT + x.substr(0, 10), 30},           // typed at the start
+        {PROMPT + x.substr(3, 10), 39},           // on past the window's edge: it slides by three
+        {PROMPT + x.substr(30, 10), 39},          // End, Backspace: the end again
+    };
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(at[i].row, want[i].first) << i;
+        EXPECT_EQ(at[i].col, want[i].second) << i;
+        EXPECT_TRUE(at[i].alone) << i;
+    }
+    EXPECT_EQ(got, x.substr(0, 40));
+}
+
+// Erased with blanks, a line that shrank from two rows to one leaves its
+// first row marked as wrapped in a terminal that reflows, and the answer
+// printed next joins it ("say hello      What!?!"); erased with the
+// erase escapes, it does not.
+TEST(Editing, AShortenedLineIsNotJoinedToTheNextWhenReflowed)
+{
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = 40;
+    s.type("say hello there my friend").key(CTRL_W).key(CTRL_W).key(CTRL_W).type("\r");
+    std::string out;
+    s.then([&] { out = fake_output(); }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    screen t(40);
+    t.feed(out);
+    t.resize(80, true);
+    EXPECT_NE(t.text().find("\n" + PROMPT + "say hello\n"), std::string::npos) << t.text();
+}
+
+}  // namespace
