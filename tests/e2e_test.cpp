@@ -555,10 +555,11 @@ TEST(Colour, NoAnswerCostsAtMostHalfASecondAndIsNoKey)
 
 struct keys_case {
     const char *name;
-    std::vector<std::string> typed;  // written with a pause of 100 ms between the parts
+    std::vector<std::string> typed;  // written with a pause between the parts
     std::string shown;               // what the line shows on the screen after the prompt
     bool looks;                      // the line is `look`; otherwise it is too long and dropped
     std::function<void(termios &)> tweak = nullptr;
+    int pause = 100;                 // ms between the parts
 };
 
 void PrintTo(const keys_case &c, std::ostream *os) { *os << c.name; }
@@ -604,13 +605,17 @@ std::vector<keys_case> keys_cases()
         {"nul_is_no_backspace", {std::string("look\0", 5)}, "look", true,
          [](termios &t) { t.c_cc[VERASE] = _POSIX_VDISABLE; }},
         {"backspace_on_empty", {"\x7f\x7flook"}, "look", true},
-        {"arrows", {"lk\x1b[D\x1b[1;5Co\x1bOAo"}, "look", true},
+        {"arrows", {"lk\x1b[D\x1b[1;2Co\x1bOAo"}, "look", true},
         {"function_keys", {"\x1bOPlo\x1b[15~\x1b[2~ok"}, "look", true},
         {"alt_keys", {"lo\x1bx\x1b\x1b[Aok"}, "look", true},
         {"stray_cursor_report", {"lo\x1b[12;40Rok"}, "look", true},
         {"absurdly_long_sequence", {"lo" + csi_long + "ok"}, "look", true},
-        {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true},
-        {"lone_escape", {"lo\x1b", "ok"}, "look", true},
+        // A sequence waits half a second for its rest, as readline's does.
+        {"sequence_cut_short", {"lo\x1b[1;", "ok"}, "look", true, nullptr, 600},
+        {"lone_escape", {"lo\x1b", "ok"}, "look", true, nullptr, 600},
+        {"left_split_30", {"lk\x1b", "[Doo"}, "look", true, nullptr, 30},
+        {"left_split_200", {"lk\x1b[", "Doo"}, "look", true, nullptr, 200},
+        {"left_split_450", {"lk\x1b", "[Doo"}, "look", true, nullptr, 450},
         {"high_bytes", {"lo\xc3\xa9\xff\x80ok"}, "look", true},
         {"every_byte", {every}, bytes(32, 32 + 57), false},
         {"long_line", {std::string(200, 'x')}, std::string(59, 'x'), false},
@@ -629,7 +634,7 @@ TEST_P(Keys, LineShowsOnlyWhatIsStored)
     size_t at = to_prompt(g);
     for (size_t i = 0; i < c.typed.size(); i++) {
         if (i > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pause));
         g.type(c.typed[i]);
     }
     g.type("\r");
@@ -731,18 +736,22 @@ TEST(Keys, LongPasteLosesNoLine)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
-// The numeric answers use the terminal's own line editing, then raw keys return.
-TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
+// A numeric answer is read through the same key decoder as the prompt:
+// the short answer's editing keys work, other keys and a late cursor report
+// are swallowed.
+TEST(Keys, NumericAnswerReadsKeysAsThePromptDoes)
 {
     game g;
     to_prompt(g);
     g.type("exp\r");
     ASSERT_TRUE(g.wait_for("How much experience do you want: "));
     g.pump(50);
-    termios t = g.modes();
-    EXPECT_TRUE(same_modes(t, g.before)) << "the answer is typed in the terminal's normal mode";
-    g.type("12x\x7f" "3\x1b[A\r");
+    EXPECT_TRUE(raw(g.modes()));
+    g.type("2x\x7f" "3\x1b[A\x1b[H1\x1b[12;40R\x1b[F\r");
     ASSERT_TRUE(g.wait_for(PROMPT, g.out.find("want: ")));
+    screen t(80, 25, false);
+    t.feed(g.out.substr(0, g.out.find("\n", g.out.find("want: "))));
+    EXPECT_EQ(t.here(), "How much experience do you want: 123") << t.text();
     EXPECT_TRUE(raw(g.modes()));
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
@@ -750,8 +759,9 @@ TEST(Keys, NumericAnswerIsOneLineWithTheTerminalsEditing)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
 }
 
-// The new player's name is typed with the terminal's editing; printable
-// characters and whole UTF-8 letters are kept, never the bytes of a cursor key.
+// The new player's name: printable characters and whole UTF-8 letters are
+// kept, never the bytes of a cursor key or a cursor report, and Backspace
+// takes a letter whole whatever the terminal's own UTF-8 setting.
 TEST(Keys, NewNameKeepsOnlyPrintables)
 {
     options o;
@@ -761,7 +771,7 @@ TEST(Keys, NewNameKeepsOnlyPrintables)
     g.type("\r");
     ASSERT_TRUE(g.wait_for("What is your name? "));
     g.idle(20);
-    g.type("Bo\x1b[Ax\x7f" "b\xc3\xa9\r");
+    g.type("Bo\x1b[Ax\x7f\x1b[3;4R" "b\xc3\xa9\xc3\xa9\x7f\r");
     ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
     g.type(" ");
     ASSERT_TRUE(g.wait_for("%> ")) << g.out;
@@ -839,9 +849,47 @@ TEST(Suspend, ShellTakesTheTerminalFirst)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
-// Ctrl-Z at a numeric question: the terminal's own editing is in force
-// while stopped and after; the question is asked again on resume, and what
-// was typed before the stop, no longer on the screen, is not taken.
+// The shell gets the terminal's own colours back at Ctrl-Z, in `shell` and
+// after `quit`, wherever the game has sent colour: found at start-up or
+// switched on by the player where none was found.
+TEST(Suspend, ColoursComeBackAtEveryWayOut)
+{
+    struct tcase {
+        const char *name;
+        cpr reply;
+        std::map<std::string, std::string> env;
+    } cases[] = {{"answers", cpr::answer, {}}, {"silent", cpr::silent, {}}, {"dumb", cpr::answer, {{"TERM", "dumb"}}}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        options o;
+        o.reply = c.reply;
+        o.env = c.env;
+        o.env["SHELL"] = "./sh";
+        o.world["sh"] = "#!/bin/sh\necho SHELL-IN\n";
+        game g(o);
+        bool found = c.reply == cpr::answer && !c.env.count("TERM");
+        to_prompt(g, found);
+        if (!found)
+            command(g, "color");
+        g.type("\x1a");
+        ASSERT_TRUE(wait_stopped(g));
+        g.pump(50);
+        EXPECT_EQ(g.out.rfind("\x1b[0m"), g.out.size() - 4) << "at Ctrl-Z";
+        kill(g.pid, SIGCONT);
+        ASSERT_TRUE(wait_stopped(g, false));
+        size_t mark = g.out.size();
+        command(g, "shell");
+        ASSERT_TRUE(g.wait_for("SHELL-IN", mark)) << g.out.substr(mark);
+        std::string shell = g.out.substr(mark, g.out.find("SHELL-IN", mark) - mark);
+        EXPECT_NE(shell.find("\x1b[0;37;40m\x1b[0m"), std::string::npos) << "after shell's own reset";
+        g.type("quit\r");
+        EXPECT_EQ(g.wait_exit(), 1);
+        EXPECT_EQ(g.out.rfind("\x1b[0m"), g.out.size() - 4) << "after quit";
+    }
+}
+
+// Ctrl-Z at a numeric question: the terminal's own modes while stopped; on
+// resume the question is asked again with what was typed of the answer.
 TEST(Suspend, CtrlZInNumericAnswerAsksAgain)
 {
     game g;
@@ -856,14 +904,13 @@ TEST(Suspend, CtrlZInNumericAnswerAsksAgain)
     EXPECT_TRUE(same_modes(g.before, g.modes()));
     size_t mark = g.out.size();
     kill(g.pid, SIGCONT);
-    ASSERT_TRUE(g.wait_for("\r\nHow much experience do you want: ", mark)) << g.out.substr(mark);
-    EXPECT_TRUE(same_modes(g.before, g.modes()));
-    g.type("55\r");
-    ASSERT_TRUE(g.wait_for("%> ", mark));
+    ASSERT_TRUE(g.wait_for("\r\nHow much experience do you want: 99", mark)) << g.out.substr(mark);
     EXPECT_TRUE(raw(g.modes()));
+    g.type("5\r");
+    ASSERT_TRUE(g.wait_for("%> ", mark));
     g.type("quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
-    EXPECT_EQ(saved_exp(g.dir), 55);
+    EXPECT_EQ(saved_exp(g.dir), 995);
 }
 
 // A stop the game cannot see (SIGSTOP), after which the shell put its own
@@ -987,6 +1034,169 @@ TEST(EditKeys, ClockMessageMidEditLeavesTheScreenRight)
     g.type("\r");
     ASSERT_TRUE(g.wait_for("A wide square.", mark)) << g.out.substr(mark);
     g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// ---- readline's further keys, held against readline itself ----
+
+struct rl_case {
+    const char *name;
+    std::vector<std::string> keys;  // each written 30 ms after the last, as a person types
+    std::string line;               // the line readline makes of them
+    bool history = false;           // look, north, get red lamp and say hello entered first
+};
+
+// Ctrl-E and a bar after the keys: a line's blanks at its end show, and a search ends.
+const std::vector<std::string> RL_END = {"\x05", "|"};
+
+// The line being typed: after the newest prompt, through the rows it fills.
+std::string line_here(const std::string &out)
+{
+    screen t(80, 25, false);
+    t.feed(out);
+    int i = t.r;
+    while (i > 0 && t.row(i).find("%> ") == std::string::npos)
+        i--;
+    std::string s;
+    for (int j = i; j <= t.r; j++)
+        s += t.row(j);
+    size_t p = s.find("%> ");
+    return p == std::string::npos ? "<no prompt>: " + s : s.substr(p + 3);
+}
+
+void PrintTo(const rl_case &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<std::string> RL_HISTORY = {"look", "north", "get red lamp", "say hello"};
+
+void type_slowly(const std::function<void(const std::string &)> &put, const std::vector<std::string> &keys)
+{
+    for (const std::string &k : keys) {
+        put(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
+// The line bash's `read -e` makes of the keys, or "<no bash>".
+std::string readline_line(const rl_case &c)
+{
+    if (access("/bin/bash", X_OK) != 0)
+        return "<no bash>";
+    char tmpl[] = "/tmp/orlesk-rl-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/hist") << (c.history ? "look\nnorth\nget red lamp\nsay hello\n" : "");
+    std::ofstream(dir + "/inputrc") << "\"\\e[1;5C\": forward-word\n\"\\e[1;5D\": backward-word\n";
+    std::string script = "history -r " + dir + "/hist; IFS= read -e -r x; printf %s \"$x\" > " + dir + "/out";
+    int master;
+    winsize ws = {25, 80, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        setenv("INPUTRC", (dir + "/inputrc").c_str(), 1);
+        execl("/bin/bash", "bash", "--norc", "--noprofile", "-c", script.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    auto drain = [&](int ms) {
+        auto end = clk::now() + std::chrono::milliseconds(ms);
+        char buf[4096];
+        while (clk::now() < end) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && read(master, buf, sizeof buf) <= 0)
+                return;
+        }
+    };
+    drain(200);
+    std::vector<std::string> keys = c.keys;
+    keys.insert(keys.end(), RL_END.begin(), RL_END.end());
+    type_slowly([&](const std::string &k) {
+        if (write(master, k.data(), k.size()) < 0) {
+        }
+        drain(0);
+    }, keys);
+    if (write(master, "\r", 1) < 0) {
+    }
+    drain(200);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    std::string line = read_file(dir + "/out");
+    std::filesystem::remove_all(dir);
+    return line;
+}
+
+class Readline : public ::testing::TestWithParam<rl_case> {};
+
+TEST_P(Readline, SameLineAsReadline)
+{
+    const rl_case &c = GetParam();
+    game g;
+    size_t at = to_prompt(g);
+    if (c.history)
+        for (const std::string &l : RL_HISTORY)
+            at = command(g, l);
+    std::vector<std::string> keys = c.keys;
+    keys.insert(keys.end(), RL_END.begin(), RL_END.end());
+    type_slowly([&](const std::string &k) { g.type(k); g.pump(0); }, keys);
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), c.line + "|") << g.out.substr(at);
+    g.type("\x15quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+    std::string rl = readline_line(c);
+    if (rl != "<no bash>") {
+        EXPECT_EQ(rl, c.line + "|") << "readline itself";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Readline,
+    ::testing::Values(
+        rl_case{"alt_b", {"get red lamp", "\x1b" "b", "X"}, "get red Xlamp"},
+        rl_case{"alt_b_twice", {"get red lamp", "\x1b" "b", "\x1b" "b", "X"}, "get Xred lamp"},
+        rl_case{"alt_f", {"get red lamp", "\x01", "\x1b" "f", "X"}, "getX red lamp"},
+        rl_case{"ctrl_left", {"get red lamp", "\x1b[1;5D", "X"}, "get red Xlamp"},
+        rl_case{"ctrl_right_twice", {"get red lamp", "\x01", "\x1b[1;5C", "\x1b[1;5C", "X"}, "get redX lamp"},
+        rl_case{"alt_d", {"get red lamp", "\x01", "\x1b" "d"}, " red lamp"},
+        rl_case{"alt_d_twice_then_yank", {"get red lamp", "\x01", "\x1b" "d", "\x1b" "d", "\x05", "\x19"},
+                " lampget red"},
+        rl_case{"alt_backspace_stops_at_a_dash", {"get red-lamp", "\x1b\x7f"}, "get red-"},
+        rl_case{"ctrl_w_takes_the_dash_too", {"get red-lamp", "\x17"}, "get "},
+        rl_case{"ctrl_k_then_yank", {"look north", "\x1b" "b", "\x0b", "\x01", "\x19"}, "northlook "},
+        rl_case{"ctrl_u_then_yank", {"look north", "\x1b" "b", "\x15", "\x05", " ", "\x19"}, "north look "},
+        rl_case{"ctrl_w_twice_one_yank", {"get red lamp", "\x17", "\x17", "\x19"}, "get red lamp"},
+        rl_case{"ctrl_t_mid_line", {"lkoo", "\x01", "\x06", "\x06", "\x14"}, "loko"},
+        rl_case{"ctrl_t_at_the_end", {"loko", "\x14"}, "look"},
+        rl_case{"ctrl_t_at_the_start", {"look", "\x01", "\x14"}, "look"},
+        rl_case{"undo_typed_letters", {"l", "o", "o", "k", "\x1f"}, ""},
+        rl_case{"undo_a_kill", {"look north", "\x1b" "b", "\x0b", "\x1f", "X"}, "look northX"},
+        rl_case{"undo_twice", {"look", " ", "\x1b\x7f", "\x1f", "\x1f"}, ""},
+        rl_case{"undo_ctrl_t", {"loko", "\x14", "\x1f", "X"}, "lokXo"},
+        rl_case{"undo_a_yank", {"look north", "\x17", "\x19", "\x19", "\x1f"}, "look north"},
+        rl_case{"undo_backspace", {"looks", "\x7f", "\x1f", "X"}, "looksX"},
+        rl_case{"search", {"\x12", "lo"}, "say hello", true},
+        rl_case{"search_further_back", {"\x12", "o", "\x12", "\x12"}, "look", true},
+        rl_case{"search_then_left", {"\x12", "red", "\x1b[D", "X"}, "getX red lamp", true},
+        rl_case{"search_ctrl_g_gives_the_draft_back", {"dra", "\x12", "red", "\x07", "ft"}, "draft", true},
+        rl_case{"search_that_fails_keeps_the_last", {"\x12", "nox"}, "north", true},
+        rl_case{"search_backspace", {"\x12", "sa", "\x7f"}, "say hello", true},
+        rl_case{"search_ctrl_a", {"\x12", "lamp", "\x01", "X"}, "Xget red lamp", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Escape ends a search as Ctrl-G does, giving the draft back (readline keeps
+// the line found); and no new key breaks the line's written rules.
+TEST(Readline, EscapeGivesTheDraftBackAndTheRulesHold)
+{
+    game g;
+    to_prompt(g);
+    for (const std::string &l : RL_HISTORY)
+        command(g, l);
+    type_slowly([&](const std::string &k) { g.type(k); }, {"dra", "\x12", "red", "\x1b"});
+    g.idle(700);
+    g.type("ft");
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), "draft");
+    // Ctrl-Y puts back no more than the 59 characters hold.
+    g.type("\x15" + std::string(40, 'a') + "\x17\x19\x19");
+    g.idle(100);
+    EXPECT_EQ(line_here(g.out), std::string(59, 'a'));
+    g.type("\x15quit\r");
     EXPECT_EQ(g.wait_exit(), 1);
 }
 

@@ -2,6 +2,7 @@
 // rules, and fleeing.
 #include "support.h"
 #include "game/state.h"
+#include "platform/platform.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,15 +148,21 @@ TEST(Fight, LeftAloneItTicksAt4kPlus2AndBeatsAtMostOnce)
     struct tcase {
         int begin;  // play second at which the fight begins
         std::vector<int> ticks, beats;
+        int resumed = 0;  // KEY_REDRAW or KEY_RESIZE at once: stopped and continued, or resized
     } cases[] = {
         {0, {2, 6, 10, 14, 18}, {}},
         // A heartbeat falls due before any tick: it runs once, then ticks take over.
         {3, {6, 10, 14, 18, 22}, {4}},
+        // The redraw of a resume or a resize is no key: the fight keeps its own clock.
+        {0, {2, 6, 10, 14, 18}, {}, KEY_REDRAW},
+        {0, {2, 6, 10, 14, 18}, {}, KEY_RESIZE},
     };
     for (auto &c : cases) {
         const uint32_t start = 1000000;
         session s(corridor(), start);
         s.wait(c.begin).line("kill guard");
+        if (c.resumed)
+            s.key(c.resumed);
         std::vector<int> ticks, beats;
         int seen_ticks = 0, seen_beats = 0;
         for (int i = 0; i < 20; i++)
@@ -166,9 +173,13 @@ TEST(Fight, LeftAloneItTicksAt4kPlus2AndBeatsAtMostOnce)
                 for (; seen_beats < tones(80); seen_beats++)
                     beats.push_back(t);
             });
-        s.line("flee").line("quit").run();
-        EXPECT_EQ(ticks, c.ticks) << c.begin;
-        EXPECT_EQ(beats, c.beats) << c.begin;
+        std::string out = s.line("flee").line("quit").run();
+        EXPECT_EQ(ticks, c.ticks) << c.begin << " " << c.resumed;
+        EXPECT_EQ(beats, c.beats) << c.begin << " " << c.resumed;
+        if (c.resumed) {
+            EXPECT_NE(out.find("kill guard\r\n\n<27hp 90m 80mv leader: 100%> flee\r\n"), std::string::npos)
+                << out;
+        }
     }
     std::vector<std::string> tick = {"tone 500", "delay 30", "off"};
     auto at = std::find(fake_sounds().begin(), fake_sounds().end(), "tone 500");

@@ -276,3 +276,296 @@ TEST(Editing, ScriptsIgnoreTheEditingKeys)
 }
 
 }  // namespace
+
+// ---- the line stays right through news and resizes ----
+
+namespace {
+
+// The rows from the newest prompt on hold the prompt and the line and
+// nothing more, the cursor at `cursor` in the line.
+void shows(const screen &t, const std::string &prompt, const std::string &line, int cursor)
+{
+    int first = -1;
+    for (int i = 0; i < t.rows; i++)
+        if (t.row(i).rfind(prompt.substr(0, 5), 0) == 0)
+            first = i;
+    ASSERT_GE(first, 0) << t.text();
+    std::string all = prompt + line, rows;
+    for (int i = first; i < t.rows; i++) {
+        std::string row = t.row(i);
+        rows += row + std::string((size_t)t.cols - row.size(), ' ');
+    }
+    EXPECT_EQ(rows.substr(0, all.size()), all) << t.text();
+    EXPECT_EQ(rows.find_first_not_of(' ', all.size()), std::string::npos) << "nothing left over\n" << t.text();
+    int row = t.wrap ? t.r + 1 : t.r, col = t.wrap ? 0 : t.c;
+    int at = (int)prompt.size() + cursor;
+    EXPECT_EQ(row - first, at / t.cols) << t.text();
+    EXPECT_EQ(col, at % t.cols) << t.text();
+}
+
+struct news_case {
+    const char *name;
+    int columns;
+    int length;  // of the line typed, in rows of 40 or 80 over two or three rows
+    int cursor;  // where the cursor stands when the news comes
+};
+
+void PrintTo(const news_case &c, std::ostream *os) { *os << c.name; }
+
+class News : public ::testing::TestWithParam<news_case> {};
+
+// The news prints below the whole line, wherever the cursor stood in it; the
+// line comes again below, the cursor in its place, and an edit there is right.
+TEST_P(News, PrintsBelowTheWholeLine)
+{
+    const news_case &c = GetParam();
+    std::string line;
+    for (int i = 0; i < c.length; i++)
+        line += (char)('a' + i % 26);
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = c.columns;
+    s.line("hurt").line("hurt").line("hurt").type(line);
+    for (int i = c.cursor; i < c.length; i++)
+        s.key(KEY_LEFT);
+    std::string out, shown, before;
+    s.then([&] { before = prompt; }).wait(4).type("Z");
+    s.then([&] { out = fake_output(); shown = prompt; }).line("").line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    for (bool reflow : {false, true}) {
+        SCOPED_TRACE(reflow ? "reflows" : "no reflow");
+        screen t(c.columns);
+        t.feed(out);
+        shows(t, shown, line.substr(0, (size_t)c.cursor) + "Z" + line.substr((size_t)c.cursor), c.cursor + 1);
+        // The line the news came to is whole above it.
+        int msg = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i) == "You are mortally wounded!")
+                msg = i;
+        ASSERT_GE(msg, 0) << t.text();
+        int rows = ((int)before.size() + c.length + c.columns - 1) / c.columns;
+        std::string above;
+        for (int i = msg - rows; i < msg; i++)
+            above += t.row(i);
+        EXPECT_EQ(above, before + line) << t.text();
+        if (reflow) {
+            // Widened, a terminal that reflows keeps the news a line of its own.
+            t.resize(c.columns * 2, true);
+            EXPECT_NE(t.text().find("\nYou are mortally wounded!\n"), std::string::npos) << t.text();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, News,
+    ::testing::Values(news_case{"two_rows_first_80", 80, 58, 3}, news_case{"two_rows_second_80", 80, 58, 55},
+                      news_case{"two_rows_first_40", 40, 30, 5}, news_case{"two_rows_second_40", 40, 30, 28},
+                      news_case{"three_rows_first_40", 40, 58, 3}, news_case{"three_rows_second_40", 40, 58, 30},
+                      news_case{"three_rows_third_40", 40, 58, 55}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct resize_case {
+    const char *name;
+    int from, to;
+    bool home;  // the cursor at the line's start when the window changes
+};
+
+void PrintTo(const resize_case &c, std::ostream *os) { *os << c.name; }
+
+class Resize : public ::testing::TestWithParam<resize_case> {};
+
+// A window resized mid-line, in a terminal that reflows and one that does
+// not: the prompt and the line come again on a fresh row, and an edit at
+// the start afterwards leaves the screen showing the stored line.
+TEST_P(Resize, ShowsTheLineAgain)
+{
+    const resize_case &c = GetParam();
+    std::string line = "get the " + many('x', 32);
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = c.from;
+    s.type(line);
+    if (c.home)
+        s.key(KEY_HOME);
+    size_t mark = 0;
+    s.then([&] {
+        mark = fake_output().size();
+        fake_opts().columns = c.to;
+    });
+    s.key(KEY_RESIZE).key(CTRL_A).type("X");
+    std::string out, got;
+    s.then([&] { out = fake_output(); }).type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    EXPECT_EQ(got, "X" + line);
+    for (bool reflow : {false, true}) {
+        SCOPED_TRACE(reflow ? "reflows" : "no reflow");
+        screen t(c.from);
+        t.feed(out.substr(0, mark));
+        t.resize(c.to, reflow);
+        t.feed(out.substr(mark));
+        shows(t, PROMPT, "X" + line, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, Resize,
+    ::testing::Values(resize_case{"narrowed_80_40", 80, 40, false}, resize_case{"widened_40_80", 40, 80, false},
+                      resize_case{"narrowed_80_20", 80, 20, false}, resize_case{"narrowed_80_40_home", 80, 40, true},
+                      resize_case{"widened_40_80_home", 40, 80, true}, resize_case{"narrowed_80_20_home", 80, 20, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- questions: the keys of a short answer ----
+
+namespace {
+
+struct ask_case {
+    const char *name;
+    const char *command;            // asks the question; null: the new player's name
+    std::string question;
+    std::vector<k> keys;            // then Enter
+    std::string answer;             // what the answer line holds
+    std::function<bool()> stored;   // what the game made of it
+};
+
+void PrintTo(const ask_case &c, std::ostream *os) { *os << c.name; }
+
+class Questions : public ::testing::TestWithParam<ask_case> {};
+
+// Every question takes the moving and erasing keys; the rest, history and
+// search included, are swallowed, and each question keeps its own rules.
+TEST_P(Questions, ShortAnswerKeys)
+{
+    const ask_case &c = GetParam();
+    files w = tiny_world();
+    if (!c.command)
+        w.erase("player.dat");
+    session s(w, 1000000, c.command != nullptr);
+    fake_opts().interactive = true;
+    fake_opts().columns = 80;
+    if (c.command) {
+        s.line("look").line(c.command);
+    } else {
+        s.type("\r");  // the banner
+    }
+    for (const k &key : c.keys)
+        for (int i = 0; i < key.times; i++)
+            key.text.empty() ? (void)s.key(key.code) : (void)s.type(key.text);
+    screen seen(80);
+    s.then([&] { seen = now(80); }).type("\r");
+    bool ok = false;
+    s.then([&] { ok = c.stored(); });
+    if (!c.command)
+        s.type(" ");
+    s.line("quit");
+    s.run();
+    EXPECT_EQ(seen.here(), c.question + c.answer) << seen.text();
+    EXPECT_EQ(seen.c, (int)(c.question.size() + c.answer.size() - (c.command ? 0 : 1))) << "the cursor after the answer";
+    EXPECT_TRUE(ok);
+    std::filesystem::remove_all(s.dir);
+}
+
+const std::vector<k> TWO = {"32", KEY_HOME, KEY_DELETE, KEY_END, "x", BS, KEY_UP, KEY_DOWN, 18, 12, CTRL_W};
+
+INSTANTIATE_TEST_SUITE_P(
+    Asked, Questions,
+    ::testing::Values(
+        ask_case{"exp", "exp", "How much experience do you want: ", TWO, "2", [] { return pl.exp == 2; }},
+        ask_case{"level", "level", "What level would you like to be on: ", TWO, "2", [] { return pl.level == 2; }},
+        ask_case{"hit", "hit", "Give me a number to go up to: ", TWO, "2",
+                 [] { return fake_output().find("After 2 hits") != std::string::npos; }},
+        ask_case{"warp", "warp", "Please enter a roomnumber from 1 to 3: ", TWO, "2", [] { return pl.curloc == 2; }},
+        ask_case{"name", nullptr, "Ah, I see we have a new player!  What is your name? ",
+                 {"o\xc3\xa9", KEY_HOME, "Z", KEY_LEFT, KEY_DELETE, KEY_END, "x", BS, KEY_LEFT, "b", KEY_RIGHT, KEY_UP, 18},
+                 "ob\xc3\xa9", [] { return std::string(pl.name) == "ob\xc3\xa9"; }},
+        ask_case{"ctrl_u_and_ctrl_k", "exp", "How much experience do you want: ",
+                 {"99", CTRL_U, "12", KEY_LEFT, CTRL_K, "3"}, "13", [] { return pl.exp == 13; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- a terminal without cursor movement ----
+
+namespace {
+
+// The prompt and the part of the line the row shows, with nothing of the
+// line on any other row.
+struct sideways {
+    std::string row;
+    int col;
+    bool alone;
+};
+
+sideways seen_sideways()
+{
+    screen t(40, 25, false);
+    t.feed(fake_output());
+    bool below = t.r + 1 < t.rows && !t.row(t.r + 1).empty();
+    bool above = t.r > 0 && t.row(t.r - 1).find("leader") != std::string::npos;
+    return {t.here(), t.c, !below && !above};
+}
+
+// Where the cursor cannot go up a row, a line longer than the row slides
+// through a window of it sideways: one row, the cursor always on it.
+TEST(Editing, WithoutCursorMovesTheLineSlidesSideways)
+{
+    const std::string line = L25 + "0123456789ABCDE";  // 40: the row has room for 10 after the prompt
+    session s(tiny_world());
+    fake_opts().ansi = false;
+    fake_opts().interactive = true;
+    fake_opts().columns = 40;
+    s.type(" ");  // the notice that colour is off
+    std::vector<sideways> at;
+    auto look = [&] { at.push_back(seen_sideways()); };
+    s.type(line).then(look);
+    s.key(KEY_HOME).then(look);
+    s.type("X").then(look);
+    for (int i = 0; i < 12; i++)
+        s.key(KEY_RIGHT);
+    s.then(look);
+    s.key(KEY_END).key(BS).then(look);
+    std::string got;
+    s.type("\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    ASSERT_EQ(at.size(), 5u);
+    std::string x = "X" + line;
+    std::vector<std::pair<std::string, int>> want = {
+        {PROMPT + line.substr(30), 39},           // typed: the window shows the end
+        {PROMPT + line.substr(0, 10), 29},        // Home: the start
+        {PROMPT + x.substr(0, 10), 30},           // typed at the start
+        {PROMPT + x.substr(3, 10), 39},           // on past the window's edge: it slides by three
+        {PROMPT + x.substr(30, 10), 39},          // End, Backspace: the end again
+    };
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(at[i].row, want[i].first) << i;
+        EXPECT_EQ(at[i].col, want[i].second) << i;
+        EXPECT_TRUE(at[i].alone) << i;
+    }
+    EXPECT_EQ(got, x.substr(0, 40));
+}
+
+// Erased with blanks, a line that shrank from two rows to one leaves its
+// first row marked as wrapped in a terminal that reflows, and the answer
+// printed next joins it ("say hello      What!?!"); erased with the
+// erase escapes, it does not.
+TEST(Editing, AShortenedLineIsNotJoinedToTheNextWhenReflowed)
+{
+    session s(tiny_world());
+    fake_opts().interactive = true;
+    fake_opts().columns = 40;
+    s.type("say hello there my friend").key(CTRL_W).key(CTRL_W).key(CTRL_W).type("\r");
+    std::string out;
+    s.then([&] { out = fake_output(); }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    screen t(40);
+    t.feed(out);
+    t.resize(80, true);
+    EXPECT_NE(t.text().find("\n" + PROMPT + "say hello\n"), std::string::npos) << t.text();
+}
+
+}  // namespace

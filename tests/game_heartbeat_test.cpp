@@ -1,6 +1,8 @@
 // The heartbeat: reseeding, the click, wandering NPCs, regeneration and the
 // player's position, as the clock of the line input runs it.
 #include "support.h"
+#include "platform/platform.h"
+#include "screen.h"
 #include "combat/combat.h"
 #include "game/state.h"
 #include <gtest/gtest.h>
@@ -194,6 +196,23 @@ TEST(Heartbeat, TrappedNpcWaitsForAKeyOutsideTheLine)
     // The key 'q' answers the warning: the line is still "look".
     EXPECT_NE(out.find("> lo" + trapped + "ok\r\nRoom 1."), std::string::npos) << out;
     EXPECT_EQ(npc[0].curloc, 3);
+}
+
+// With the cursor moved back into the line, the warning still comes after
+// the whole line, never over its end.
+TEST(Heartbeat, TrappedNpcWarningFollowsTheWholeLine)
+{
+    uint32_t start = first_draw_wins();
+    session s(npc_world(3, "2,0,0,0,0,0,\n1,0,0,0,0,0,\n0,0,0,0,0,0,\n",
+                    {npc_type(1, 3, 1, "rat null null rodent")}),
+              start);
+    fake_opts().interactive = true;
+    fake_opts().columns = 80;
+    s.type("lo").key(KEY_LEFT).wait(4).key('q').type("ok\r").line("quit");
+    s.run();
+    screen t(80);
+    t.feed(fake_output());
+    EXPECT_NE(t.text().find("> loWe have a trapped NPC #0 in room #3...\n"), std::string::npos) << t.text();
 }
 
 TEST(Heartbeat, EndOfInputAtTheTrappedWaitEndsTheGameAsQuitDoes)

@@ -3,8 +3,79 @@
 
 screen::screen(int cols_, int rows_, bool markers_)
     : rows(rows_), cols(cols_), markers(markers_),
-      cell((size_t)rows_, std::vector<std::string>((size_t)cols_, " "))
+      cell((size_t)rows_, std::vector<std::string>((size_t)cols_, " ")), wrapped((size_t)rows_, false)
 {
+}
+
+void screen::resize(int ncols, bool reflow)
+{
+    if (!reflow) {
+        for (auto &line : cell)
+            line.resize((size_t)ncols, " ");
+        cols = ncols;
+        c = c < cols ? c : cols - 1;
+        wrap = false;
+        return;
+    }
+    // The lines as the program wrote them, and where the cursor stands in its own.
+    std::vector<std::vector<std::string>> lines;
+    size_t cline = 0, coff = 0;
+    for (int i = 0; i < rows; i++) {
+        if (i == 0 || !wrapped[(size_t)i - 1])
+            lines.emplace_back();
+        if (i == r) {
+            cline = lines.size() - 1;
+            coff = lines.back().size() + (size_t)c + (wrap ? 1 : 0);
+        }
+        auto &l = lines.back();
+        l.insert(l.end(), cell[(size_t)i].begin(), cell[(size_t)i].end());
+    }
+    std::vector<std::vector<std::string>> nrows;
+    std::vector<bool> nwrapped;
+    int nr = 0, nc = 0;
+    for (size_t k = 0; k < lines.size(); k++) {
+        auto &l = lines[k];
+        size_t len = l.size();
+        while (len > 0 && l[len - 1] == " ")
+            len--;
+        if (k == cline && coff > len)
+            len = coff;
+        size_t n = len == 0 ? 1 : (len + (size_t)ncols - 1) / (size_t)ncols;
+        for (size_t j = 0; j < n; j++) {
+            std::vector<std::string> row((size_t)ncols, " ");
+            for (size_t x = 0; x < (size_t)ncols && j * (size_t)ncols + x < len && j * (size_t)ncols + x < l.size(); x++)
+                row[x] = l[j * (size_t)ncols + x];
+            nrows.push_back(row);
+            nwrapped.push_back(j + 1 < n);
+        }
+        if (k == cline) {
+            nr = (int)(nrows.size() - n + coff / (size_t)ncols);
+            nc = (int)(coff % (size_t)ncols);
+            if (coff == len && coff > 0 && coff % (size_t)ncols == 0) {
+                nr--;  // at the very end of a full row: waiting to wrap
+                nc = ncols - 1;
+            }
+        }
+    }
+    // Blank rows at the bottom beyond the cursor are no lines.
+    while ((int)nrows.size() > nr + 1 && nrows.back() == std::vector<std::string>((size_t)ncols, " "))
+        nrows.pop_back(), nwrapped.pop_back();
+    while ((int)nrows.size() > rows) {
+        nrows.erase(nrows.begin());
+        nwrapped.erase(nwrapped.begin());
+        nr--;
+    }
+    while ((int)nrows.size() < rows) {
+        nrows.emplace_back((size_t)ncols, " ");
+        nwrapped.push_back(false);
+    }
+    bool full = nc == ncols - 1 && coff > 0 && coff % (size_t)ncols == 0;
+    cell = nrows;
+    wrapped = nwrapped;
+    cols = ncols;
+    r = nr < 0 ? 0 : nr;
+    c = nc;
+    wrap = full;
 }
 
 void screen::linefeed()
@@ -15,6 +86,8 @@ void screen::linefeed()
     }
     cell.erase(cell.begin());
     cell.emplace_back((size_t)cols, " ");
+    wrapped.erase(wrapped.begin());
+    wrapped.push_back(false);
 }
 
 void screen::csi(char final)
@@ -43,17 +116,21 @@ void screen::csi(char final)
             for (auto &line : cell)
                 for (auto &x : line)
                     x = " ";
+            wrapped.assign((size_t)rows, false);
         } else {
             for (int j = c; j < cols; j++)
                 cell[(size_t)r][(size_t)j] = " ";
             for (int i = r + 1; i < rows; i++)
                 for (auto &x : cell[(size_t)i])
                     x = " ";
+            for (int i = r; i < rows; i++)
+                wrapped[(size_t)i] = false;
         }
         break;
     case 'K':
         for (int j = c; j < cols; j++)
             cell[(size_t)r][(size_t)j] = " ";
+        wrapped[(size_t)r] = false;
         break;
     case 'm':
         return;  // colours leave the cursor and the wait to wrap alone
@@ -134,6 +211,7 @@ void screen::feed(const std::string &bytes)
         if (wrap) {
             c = 0;
             wrap = false;
+            wrapped[(size_t)r] = true;
             linefeed();
         }
         cell[(size_t)r][(size_t)c] = std::string(1, (char)ch);

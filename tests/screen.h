@@ -16,6 +16,11 @@ struct screen {
 
     explicit screen(int cols = 80, int rows = 25, bool markers = true);
     void feed(const std::string &bytes);
+    // The window takes a new width. A terminal that reflows (tmux, screen,
+    // rxvt-unicode) joins the rows a line wrapped over and splits them again,
+    // its cursor staying on its character; one that does not (xterm) cuts or
+    // pads each row and keeps its cursor within the window.
+    void resize(int cols, bool reflow);
     // Row i as shown, without the blanks at its end.
     std::string row(int i) const;
     // The row the cursor is on.
@@ -25,6 +30,7 @@ struct screen {
 
 private:
     std::vector<std::vector<std::string>> cell;  // one UTF-8 character each
+    std::vector<bool> wrapped;  // row i ran on into row i + 1 (printing wrapped it; erasing ends it)
     int esc = 0;           // 0 text, 1 after ESC, 2 in CSI, 3 after ESC O
     std::string param;
     void linefeed();

@@ -69,6 +69,7 @@ next kill()
     for (;;) {
         pl.pos = POS_FIGHTING;
         npc[f].pos = POS_FIGHTING;
+        int k;
         for (;;) {
             fightclock();
             if (q_waiting > 0) {
@@ -77,10 +78,18 @@ next kill()
                 outs("\n");
                 showprompt();
             }
-            if (plat_kbhit(clockwake(2)))
+            if (!plat_kbhit(clockwake(2)))
+                continue;
+            k = plat_getch();
+            if (k != KEY_REDRAW && k != KEY_RESIZE)
                 break;
+            // A resume or a resize is no key: the prompt again, and the fight's clock goes on.
+            if (k == KEY_REDRAW)
+                color(1);
+            outs("\n");
+            showprompt();
         }
-        input();
+        inputkey(k);
         if (strlen(response) > 55) {
             showprompt();
             continue;

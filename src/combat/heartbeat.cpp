@@ -23,13 +23,14 @@ bool hasexit(int room)
 }
 
 // An exit an NPC may take: not 0, not 200.
-static bool open(int room, int k)
+static bool passable(int room, int k)
 {
     return way[room][k] != NOEXIT && way[room][k] != BLOCKED;
 }
 
 static void trapped(int i)
 {
+    inputleave();
     outf("We have a trapped NPC #%d in room #%d...\n", i, npc[i].curloc);
     outs("WARNING!!  TRAPPED!  Press enter to continue..\n");
     waitkey();
@@ -44,7 +45,7 @@ static void wander(int i)
         return;
     bool usable = false;
     for (int k = 1; k <= NDIRS; k++)
-        usable |= open(from, k);
+        usable |= passable(from, k);
     if (!hasexit(from)) {
         trapped(i);
         return;
@@ -55,7 +56,7 @@ static void wander(int i)
     int r;
     do
         r = number_range(1, NDIRS);
-    while (!open(from, r));
+    while (!passable(from, r));
     char dah[100];
     if (from == pl.curloc) {
         snprintf(dah, sizeof dah, "The %s has departed %s", x->syn[1], dirs[r].to);

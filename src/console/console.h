@@ -2,6 +2,7 @@
 // with the world clock, the status prompt, screen and colour, the info report.
 #pragma once
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 // ---- output ----
 // All game output goes through here. Text from players or files is passed
@@ -17,6 +18,9 @@ void setoutcol(int c);
 // Bytes written so far: tells whether anything was printed meanwhile.
 unsigned long outcount();
 void outreset();     // column, escape state and count as at program start
+// Copies what was printed since the last line end (a question, to be asked
+// again); its length, 0 when it is longer than size.
+size_t outrow(char *buf, size_t size);
 
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
@@ -32,17 +36,105 @@ void striplead();
 // character) of response into item[20].
 void argword(char *item, int verblen);
 
+// ---- the line editor ----
+// One line typed at the keyboard, edited with readline's keys and echoed so
+// that the screen always shows it right. The editor takes keys and never
+// waits: a host loop reads them, runs its own clock between them if it has
+// one, and feeds them in one at a time:
+//
+//     static lineedit e;            // static: the history lives in it
+//     e.buf = line; e.size = sizeof line; e.prompt = myprompt;
+//     e.keys = plat_interactive(); e.enter = "\r\n";
+//     myprompt();                   // the host prints the prompt, then
+//     le_start(&e);
+//     for (;;) {
+//         int k = plat_getch();
+//         if (k == KEY_EOF) ...     // the end of input is the host's
+//         if (le_key(&e, k)) break; // Enter: the line is in line[]
+//     }
+//
+// To print above the line while it is typed, the host calls le_leave, prints
+// from a fresh row, then calls le_show.
+constexpr int LE_MAX = 256;   // the longest line an editor holds, terminator included
+constexpr int LE_HIST = 50;   // lines a history keeps
+constexpr int LE_UNDO = 32;   // edits Ctrl-_ can take back
+
+struct lineedit {
+    // Set by the host before le_start.
+    char *buf;             // the line, always terminated
+    int size;              // buf's size, at most LE_MAX: size-1 bytes are stored
+    void (*prompt)();      // prints the prompt again; null: nothing is printed before the line
+    bool keys;             // a person types: the editing keys apply (a script gets Backspace only)
+    // A short answer: only the keys that move and erase, no history, and
+    // whole UTF-8 letters kept besides printable ASCII (a line takes 32..127).
+    bool answer;
+    const char *enter;     // printed when Enter ends the line
+
+    // The editor's own. Positions are bytes of buf. `at` is where the
+    // terminal's cursor stands; `base` the column the line starts in, counted
+    // from the start of the prompt's row; `pending` tells that the last
+    // character printed filled its row, so the terminal waits to wrap.
+    int count, cur, at, base;
+    int width;             // the window's columns, read once a line; 0 unknown
+    bool pending;
+    bool lost;             // something else was printed into the line: its rows are unknown
+    unsigned long mine;    // output count after the editor's own last write
+    // Where the terminal cannot move its cursor up, a line longer than the
+    // row is shown through a window that slides sideways: shown[0..nshown)
+    // is on the screen from the line's position `off`, the cursor `scol` in.
+    bool side;
+    int off, nshown, scol;
+    char shown[LE_MAX];
+    utf8in part;           // a UTF-8 letter of an answer, not complete yet
+    int hpos;              // -1: the line being typed; else the history entry shown
+    char draft[LE_MAX];    // the line being typed, while a history entry is shown
+    char hist[LE_HIST][LE_MAX];  // the lines entered, newest first
+    int nhist;
+    char killed[LE_MAX];   // what the last kills removed, for Ctrl-Y
+    bool killing;          // the last key was a kill: the next one adds to it
+    struct undo {
+        char text[LE_MAX]; // the line before the edit
+        int cur;           // the cursor after taking it back
+        int run;           // a run of typed letters from this position, else -1
+    } undos[LE_UNDO];
+    int nundo;
+    // Ctrl-R: the history searched backwards for `query`; the line shown is
+    // entry `found` (-1: none yet), `saved` the line to give back.
+    bool searching, failed;
+    char query[LE_MAX], lastquery[LE_MAX];
+    int found, savedcur;
+    char saved[LE_MAX];
+};
+
+void le_start(lineedit *e);      // an empty line; the cursor stands after the prompt
+// Takes one key from plat_getch (KEY_REDRAW and KEY_RESIZE included, not
+// KEY_EOF). True when it was Enter: the line is in buf and in the history.
+bool le_key(lineedit *e, int k);
+void le_leave(lineedit *e);      // the cursor past the line's end, for text printed next
+void le_show(lineedit *e);       // the prompt and the line again, the cursor in its place
+void le_forget(lineedit *e);     // empties the history
+
 // ---- line input and clock ----
 // Reads one line into response, running the heartbeat clock; at a terminal
 // the editing keys and the history of this run's lines apply.
 void input();
+// As input, with k, read already, the line's first key (KEY_NONE: none).
+void inputkey(int k);
+constexpr int KEY_NONE = -100;
 void histreset();    // forgets the history (a new game)
+// The cursor past the end of the line input is reading, if it is: for what
+// the clock prints straight away rather than through the queue.
+void inputleave();
 void clockstep();    // the 4-second rule, once
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.
 uint32_t clockwake(uint32_t step);
 // Reads a key that is not part of a typed line; the end of input ends the game.
 int waitkey();
+// Reads the answer to the question just printed, with the editing keys of
+// a short answer and no clock: printable characters and whole UTF-8 letters,
+// at most size-1 bytes. Returns its length, or -1 at the end of input.
+int askline(char *buf, int size);
 // Reads one echoed answer line and takes the decimal number at its start.
 // Empty lines are passed over. Returns false when the line holds no number.
 bool asknum(long *value);

@@ -7,6 +7,9 @@
 static int column;        // screen columns since the last line end
 static int escape;        // 0 text, 1 after ESC, 2 inside ESC [ ... final
 static unsigned long written;  // bytes written so far
+static char row[128];     // what was printed since the last line end
+static size_t rowlen;
+static bool rowlong;      // it did not fit
 
 void outreset()
 {
@@ -40,9 +43,29 @@ static void track(const char *s, size_t n)
     written += n;
 }
 
+static void keeprow(const char *s, size_t n)
+{
+    size_t from = 0;
+    for (size_t i = n; i > 0; i--) {
+        if (s[i - 1] == '\n' || s[i - 1] == '\r') {
+            from = i;
+            rowlen = 0;
+            rowlong = false;
+            break;
+        }
+    }
+    if (rowlen + (n - from) > sizeof row) {
+        rowlong = true;
+        return;
+    }
+    memcpy(row + rowlen, s + from, n - from);
+    rowlen += n - from;
+}
+
 void outwrite(const char *s, size_t n)
 {
     track(s, n);
+    keeprow(s, n);
     plat_write(s, n);
 }
 
@@ -79,4 +102,12 @@ void setoutcol(int c)
 unsigned long outcount()
 {
     return written;
+}
+
+size_t outrow(char *buf, size_t size)
+{
+    if (rowlong || rowlen > size)
+        return 0;
+    memcpy(buf, row, rowlen);
+    return rowlen;
 }

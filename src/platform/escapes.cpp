@@ -18,7 +18,9 @@ int cpr_row, cpr_col;
 
 namespace {
 
-constexpr int ESC_WAIT_MS = 25;      // tells a lone Escape from a key's sequence
+// How long the rest of a key's sequence may take, as readline waits: a slow
+// link may split it; a lone Escape is known when nothing follows meanwhile.
+constexpr int ESC_WAIT_MS = 500;
 
 int erase_char = -1;   // the terminal's own erase key, -1 when it has none
 
@@ -75,6 +77,13 @@ int seqkey(bool csi, const char *param, int len, char final)
         return 0;
     // A plain key has no parameter or "1"; with a modifier (";5") it is another key.
     bool plain = len == 0 || (len == 1 && param[0] == '1');
+    // Ctrl with an arrow: "1;5" (xterm), "5" (older ones), SS3 c and d (rxvt).
+    bool ctrl = (len == 3 && param[0] == '1' && param[1] == ';' && param[2] == '5') ||
+                (len == 1 && param[0] == '5');
+    if (ctrl && (final == 'C' || final == 'D'))
+        return final == 'C' ? KEY_CRIGHT : KEY_CLEFT;
+    if (!csi && len == 0 && (final == 'c' || final == 'd'))
+        return final == 'c' ? KEY_CRIGHT : KEY_CLEFT;
     switch (final) {
     case 'A': return plain ? KEY_UP : KEY_OTHER;
     case 'B': return plain ? KEY_DOWN : KEY_OTHER;
@@ -121,8 +130,12 @@ void feed(unsigned char b)
             return;
         }
         esc_state = NORMAL;
-        if (b >= 0x20 && b <= 0x7f) {
-            pushkey(KEY_OTHER);  // an Alt key
+        if (b == 8 || b == 127 || (int)b == erase_char) {
+            pushkey(KEY_META + 8);  // Alt-Backspace
+            return;
+        }
+        if (b >= 0x20 && b < 0x7f) {
+            pushkey(KEY_META + b);  // an Alt key
             return;
         }
         pushkey(27);  // Escape, then the key as itself
@@ -144,8 +157,11 @@ void feed(unsigned char b)
             }
             esc_state = NORMAL;
             int k = seqkey(seq_csi, seq_param, seq_len, (char)b);
+            // Alt with an arrow moves a word, as Ctrl does.
+            if (seq_meta && k != 0)
+                k = k == KEY_LEFT ? KEY_CLEFT : k == KEY_RIGHT ? KEY_CRIGHT : KEY_OTHER;
             if (k != 0)
-                pushkey(seq_meta ? KEY_OTHER : k);
+                pushkey(k);
             return;
         }
         esc_state = NORMAL;
@@ -196,11 +212,6 @@ long escape_left()
 void escape_reset()
 {
     esc_state = NORMAL;
-}
-
-void crlf_reset()
-{
-    last_cr = false;
 }
 
 void keyinit()

@@ -2,7 +2,6 @@
 // seconds, and plat_exit jumps back out to fake_run.
 #include "platform/fake.h"
 #include "platform/platform.h"
-#include "platform/utf8.h"
 #include "platform/filestamp.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -194,35 +193,6 @@ int plat_getch()
 }
 
 bool plat_interactive() { return opts.interactive; }
-
-int plat_readline(char *buf, int size)
-{
-    // As the terminal does it: only what is stored is echoed, UTF-8 characters whole.
-    int len = 0;
-    utf8in u;
-    for (;;) {
-        int k = plat_getch();
-        if (k == KEY_EOF)
-            return -1;
-        if (k == KEY_REDRAW)
-            continue;
-        if (k == 13) {
-            output.append("\n");
-            break;
-        }
-        if (k == 8 || k == 127) {
-            if (len > 0) {
-                len = utf8_back(buf, len);
-                output.append("\b \b");
-            }
-            continue;
-        }
-        int n = utf8_keep(buf, &len, size, &u, k);
-        output.append(buf + len - n, (size_t)n);
-    }
-    buf[len] = '\0';
-    return len;
-}
 
 uint32_t plat_time() { return now; }
 

@@ -24,6 +24,7 @@ int plat_shell()
 {
     setup();
     pay();
+    colour_reset();  // the game's white on black is not the shell's own
     plat_flush();
     if (hung || sig_quit)
         return -1;

@@ -1,10 +1,8 @@
 // The keyboard of the terminal platform: the keys read raw (escapes.cpp
-// decodes them), the key wait with its clock, typed answers and the
-// terminal's cursor report.
+// decodes them), the key wait with its clock and the terminal's cursor report.
 #include "platform/platform.h"
 #include "platform/compat.h"
 #include "platform/tty.h"
-#include "platform/utf8.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +66,7 @@ int waitin(int ms)
     sigset_t old;
     sigprocmask(SIG_BLOCK, &caught, &old);
     int r = -1;
-    if (!sig_quit && !sig_tstp && !sig_cont)
+    if (!sig_quit && !sig_tstp && !sig_cont && !sig_winch)
         r = compat::wait_input(0, ms, &old);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return r;
@@ -161,83 +159,6 @@ bool plat_interactive()
 {
     setup();
     return tty_in;
-}
-
-int plat_readline(char *buf, int size)
-{
-    setup();
-    pay();
-    plat_flush();
-    char question[sizeof lastline];
-    size_t qlen = lastlong ? 0 : lastlen;
-    memcpy(question, lastline, qlen);
-    int len = 0;
-    utf8in u;
-    // Keys that came before the question belong to its answer.
-    if (tty_in && kq_len == 0 && !ended)
-        readsome(0);
-    if (!tty_in || kq_len > 0 || ended) {
-        // Our own echo and Backspace, over keys already read or not from a terminal.
-        for (;;) {
-            int k = plat_getch();
-            if (k == KEY_EOF)
-                return -1;
-            if (k == KEY_REDRAW) {
-                plat_write("\n", 1);
-                plat_write(question, qlen);
-                plat_write(buf, (size_t)len);
-                continue;
-            }
-            if (k == 13) {
-                plat_write("\n", 1);
-                break;
-            }
-            if (k == 8) {
-                if (len > 0) {
-                    len = utf8_back(buf, len);
-                    plat_write("\b \b", 3);
-                }
-                continue;
-            }
-            int n = utf8_keep(buf, &len, size, &u, k);
-            plat_write(buf + len - n, (size_t)n);
-        }
-        buf[len] = '\0';
-        return len;
-    }
-    // The terminal's own line editing and echo; the bytes of the finished
-    // line still go through the key filter.
-    setcooked(M_LINE);
-    crlf_reset();
-    for (;;) {
-        while (kq_len > 0) {
-            int k = popkey();
-            if (k == 13) {
-                setraw();
-                buf[len] = '\0';
-                return len;
-            }
-            if (k == KEY_REDRAW) {
-                // What was typed before the stop cannot be shown again: drop it
-                // and ask afresh.
-                tcflush(0, TCIFLUSH);
-                len = 0;
-                plat_write("\n", 1);
-                plat_write(question, qlen);
-                plat_flush();
-                continue;
-            }
-            if (k == 8 && len > 0)
-                len = utf8_back(buf, len);  // came before the terminal's editing was on
-            else
-                utf8_keep(buf, &len, size, &u, k);
-        }
-        if (ended)
-            break;
-        readsome(-1);
-    }
-    setraw();
-    return -1;
 }
 
 bool plat_get_rc(int *row, int *col)

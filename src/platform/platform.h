@@ -12,9 +12,13 @@
 // Key codes besides 0..255 that plat_getch can return.
 constexpr int KEY_EOF = -1;     // input ended, the terminal hung up or a quit signal came
 constexpr int KEY_REDRAW = -2;  // resumed after Ctrl-Z: the caller shows its line again
+constexpr int KEY_RESIZE = -3;  // the window changed its size: the caller shows its line again
 // Keys the terminal sends as escape sequences, each decoded whole.
 constexpr int KEY_UP = 0x101, KEY_DOWN = 0x102, KEY_RIGHT = 0x103, KEY_LEFT = 0x104,
-              KEY_HOME = 0x105, KEY_END = 0x106, KEY_DELETE = 0x107;
+              KEY_HOME = 0x105, KEY_END = 0x106, KEY_DELETE = 0x107,
+              KEY_CLEFT = 0x108, KEY_CRIGHT = 0x109;  // Ctrl-Left, Ctrl-Right
+// An Alt key: KEY_META + its byte (Alt-B is KEY_META + 'b'); Alt-Backspace is KEY_META + 8.
+constexpr int KEY_META = 0x200;
 constexpr int KEY_OTHER = 0x1ff;  // any other function or Alt key: one key, no text
 
 // ---- console output ----
@@ -32,15 +36,12 @@ void plat_note(const char *s);
 // calendar second `wake` begins: the next moment the caller's clock rules
 // can act (0: none). Output written so far is shown before any sleep.
 bool plat_kbhit(uint32_t wake);
-// One key without echo: 0..255, KEY_EOF or KEY_REDRAW. Blocks until one comes.
+// One key without echo: 0..255, a decoded key, KEY_EOF, KEY_REDRAW or
+// KEY_RESIZE. Blocks until one comes.
 int plat_getch();
 // Keys come from a person at a terminal (not a script), so the line
 // editing keys apply.
 bool plat_interactive();
-// One echoed line with the terminal's own editing, for numeric answers and
-// the new player's name. Stores at most size-1 characters (the rest of a long
-// line is discarded). Returns the length, or -1 at the end of input.
-int plat_readline(char *buf, int size);
 
 // ---- clock ----
 // Calendar time in seconds.

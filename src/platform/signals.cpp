@@ -16,7 +16,7 @@ using namespace tty;
 
 namespace tty {
 
-volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont, sig_winch;
 sigset_t caught;
 
 }  // namespace tty
@@ -36,6 +36,7 @@ void on_signal(int sig)
     switch (sig) {
     case SIGTSTP: sig_tstp = 1; break;
     case SIGCONT: sig_cont = 1; break;
+    case SIGWINCH: sig_winch = 1; break;
     case SIGHUP: sig_hup = 1; sig_quit = 1; break;
     default: sig_quit = 1; break;
     }
@@ -58,8 +59,6 @@ void resume_modes()
 {
     if (mode == M_RAW)
         setraw();
-    else if (mode == M_LINE)
-        setcooked(M_LINE);
 }
 
 void suspend()
@@ -72,8 +71,7 @@ void suspend()
     struct sigaction ign = {}, old_ttou;
     ign.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ign, &old_ttou);
-    if (ansi == ANSI_YES)
-        plat_write("\x1b[0m", 4);
+    colour_reset();
     plat_flush();
     termmode was = mode;
     setcooked(M_OFF);  // the shell gets the terminal as we found it
@@ -124,6 +122,9 @@ void catchsignals()
         catchsig(s);
     }
 #endif
+    // A resize is told to the key reader, which shows the line again.
+    sigaddset(&caught, SIGWINCH);
+    catchsig(SIGWINCH);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -154,6 +155,11 @@ void checksignals()
     }
     if (sig_tstp)
         suspend();
+    if (sig_winch) {
+        sig_winch = 0;
+        if (mode == M_RAW)
+            pushkey(KEY_RESIZE);
+    }
     if (sig_cont) {
         // Stopped by something we could not catch, then continued.
         sig_cont = 0;
@@ -177,8 +183,7 @@ void plat_exit(int status)
         quit_noted = false;
     }
     // The terminal's own colours, whatever the game set last.
-    if (ansi == ANSI_YES)
-        plat_write("\x1b[0m", 4);
+    colour_reset();
     plat_flush();
     // The modes as we found them, whatever a shell did meanwhile.
     if (tty_in)

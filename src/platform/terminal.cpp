@@ -24,15 +24,13 @@ termios cooked;
 termmode mode = M_OFF;
 bool hung;
 ansistate ansi = ANSI_UNKNOWN;
-char lastline[128];
-size_t lastlen;
-bool lastlong;
 
 }  // namespace tty
 
 namespace {
 
 bool ready;            // setup has run
+bool tinted;           // an escape was written: colours may be set
 
 char outbuf[8192];
 size_t outlen;
@@ -158,6 +156,12 @@ bool output_waiting()
     return outlen > 0;
 }
 
+void colour_reset()
+{
+    if (ansi == ANSI_YES || tinted)
+        plat_write("\x1b[0m", 4);
+}
+
 }  // namespace tty
 
 void plat_write(const char *s, size_t n)
@@ -165,19 +169,8 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
-    const char *nl = compat::last_byte(s, '\n', n);
-    if (nl) {
-        lastlen = 0;
-        lastlong = false;
-    }
-    const char *rest = nl ? nl + 1 : s;
-    size_t restn = n - (size_t)(rest - s);
-    if (lastlen + restn < sizeof lastline) {
-        memcpy(lastline + lastlen, rest, restn);
-        lastlen += restn;
-    } else {
-        lastlong = true;
-    }
+    if (memchr(s, 27, n))
+        tinted = true;
     while (n > 0) {
         if (outlen == sizeof outbuf)
             plat_flush();

@@ -15,9 +15,9 @@ namespace tty {
 extern bool tty_in, tty_out;
 extern termios cooked;       // the modes we found; every way out puts them back
 
-// Who owns the terminal's modes: the key reader (raw), a numeric answer
-// (the terminal's own line editing), or nobody (a shell, or the way out).
-enum termmode { M_OFF, M_RAW, M_LINE };
+// Who owns the terminal's modes: the key reader (raw), or nobody (a shell,
+// or the way out).
+enum termmode { M_OFF, M_RAW };
 extern termmode mode;
 
 extern bool hung;            // the terminal is gone: write nothing more
@@ -25,17 +25,14 @@ extern bool hung;            // the terminal is gone: write nothing more
 enum ansistate { ANSI_UNKNOWN, ANSI_YES, ANSI_NO };
 extern ansistate ansi;       // what the start-up detection found
 
-// The output since the last line end: the question a numeric answer is typed
-// after, shown again on resume.
-extern char lastline[128];
-extern size_t lastlen;
-extern bool lastlong;        // it did not fit, so it is not shown again
-
 void setup();                // on first use: the modes, the signals, the keys
 void setraw();
 void setcooked(termmode m);
 bool output_waiting();       // written but not yet flushed
 void pay();                  // waits out a delay still owed (see plat_delay)
+// The terminal's own colours back, where escapes work or the game has sent
+// any (a player may switch colour on where none was found).
+void colour_reset();
 long ms_since(const timespec &t);
 
 // ---- keys.cpp: the keyboard ----
@@ -52,11 +49,10 @@ void feed(unsigned char b);  // one byte read
 void expire_escape();
 long escape_left();          // ms until a pending Escape stands alone; -1: none pending
 void escape_reset();         // forgets a sequence begun (the keys are dropped)
-void crlf_reset();           // a line feed next is an Enter of its own
 
 // ---- signals.cpp: signals, job control, the ways out ----
 // Set by the handlers, acted on by the key wait. A hang-up also ends the game.
-extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont;
+extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont, sig_winch;
 extern sigset_t caught;      // the signals above
 void catchsignals();         // from setup
 void checksignals();         // acts on the flags; never called with them blocked

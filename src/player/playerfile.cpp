@@ -49,7 +49,7 @@ static void create()
     cls();
     for (;;) {
         outs("Ah, I see we have a new player!  What is your name? ");
-        if (plat_readline(name, sizeof name) < 0)
+        if (askline(name, sizeof name) < 0)
             game_quit();  // nobody there to name a character
         if (strlen(name) <= 15)
             break;

@@ -67,7 +67,6 @@ int plat_commit(FILE *f, const char *)
 // Nobody types: any question is answered by the end of input.
 bool plat_kbhit(uint32_t) { return true; }
 int plat_getch() { return KEY_EOF; }
-int plat_readline(char *, int) { return -1; }
 bool plat_interactive() { return false; }
 bool plat_hungup() { return true; }
 bool plat_ended() { return true; }
