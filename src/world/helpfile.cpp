@@ -38,7 +38,9 @@ static void helpnote(rdfile *r, helpscan *s, const char *show)
 void longhelp()
 {
     rdfile r;
-    if (!rd_open(&r, "help.dat")) {
+    if (!rd_open(&r, "help.dat",
+                 "the game plays without it, but every HELP SUBJECT answers only that it cannot "
+                 "open HELP.DAT (HELP alone still shows the short screen)")) {
         outs("\n\aError, cannot open HELP.DAT help data file.\n\n");
         return;
     }

@@ -13,9 +13,18 @@ const char *const npcnumname[NPCNUMBERS] = {"curloc",    "mobility", "maxhit",  
                                              "damroll",   "bonus"};
 
 // ---- what the checker is told ----
-// The count line of type t, from line `at`, where rd_scan made `made` numbers.
-static void npccount(rdfile *r, int t, int made, int at, const char *before)
+// The type before type t, whose record began on line `prev` (0: there is none).
+static const char *npcbefore(char *buf, size_t size, int t, int prev)
 {
+    snprintf(buf, size, "NPC type %d (from line %d)", t, prev);
+    return prev ? buf : nullptr;
+}
+
+// The count line of type t, from line `at`, where rd_scan made `made` numbers.
+static void npccount(rdfile *r, int t, int made, int at, int prev)
+{
+    char buf[48];
+    const char *before = npcbefore(buf, sizeof buf, t, prev);
     int c = rd_getc(r);
     rd_ungetc(r, c);
     char what[40];
@@ -71,9 +80,9 @@ static void npctexts(rdfile *r, int t, const int synline[5])
 }
 
 // ---- the reader ----
-// Reads the numbers and texts of type t into the buffer record; `before`
-// names the type before it for the checker. False when the file cuts it short.
-static bool npcrecord(rdfile *r, int t, const char *before)
+// Reads the numbers and texts of type t into the buffer record; `prev` is
+// the line of the type before, 0 for none. False when the file cuts it short.
+static bool npcrecord(rdfile *r, int t, int prev)
 {
     n *b = &npc[NPCBUF];
     int at = r->line;
@@ -81,8 +90,9 @@ static bool npcrecord(rdfile *r, int t, const char *before)
                        &b->maxhit, &b->maxmana, &b->maxmove, &b->ac, &b->alignment, &b->exp,
                        &b->gold, &b->level, &b->pos, &b->hitroll, &b->damroll, &b->bonus);
     if (world_report) {
-        char owner[24];
+        char owner[24], buf[48];
         snprintf(owner, sizeof owner, "NPC type %d", t + 1);
+        const char *before = npcbefore(buf, sizeof buf, t, prev);
         if (rd_numbers(r, at, owner, before, made, NPCNUMBERS, npcnumname))
             npcplace(r, t, at);
     }
@@ -144,14 +154,12 @@ void initnpc()
         int made = rd_scan(&r, "%d", &count);
         if (made < 1 && rd_nextchar(&r) == EOF)
             break;  // the file ends before its header says
-        char before[48];
-        snprintf(before, sizeof before, "NPC type %d, from line %d", t, prev);
         if (world_report)
-            npccount(&r, t, made, countline, prev ? before : nullptr);
+            npccount(&r, t, made, countline, prev);
         if (made == 1)
             rd_scan(&r, "\n");
         // A type the file cuts short makes no NPCs, as for objects.
-        if (!npcrecord(&r, t, prev ? before : nullptr))
+        if (!npcrecord(&r, t, prev))
             break;
         prev = countline;
         if (count < 0) {

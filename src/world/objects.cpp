@@ -86,7 +86,7 @@ static bool objrecord(rdfile *r, int a, int at, int prev)
     if (world_report) {
         char owner[24], before[48];
         snprintf(owner, sizeof owner, "object %d", a);
-        snprintf(before, sizeof before, "object %d, from line %d", a - 1, prev);
+        snprintf(before, sizeof before, "object %d (from line %d)", a - 1, prev);
         if (rd_numbers(r, at, owner, prev ? before : nullptr, made, OBJNUMBERS, objnumname))
             objplace(r, a, at);
     }

@@ -239,6 +239,22 @@ int rd_peekend(rdfile *r)
     return what;
 }
 
+int rd_peeknumbers(rdfile *r)
+{
+    long at = ftell(r->f);
+    int line = r->line, pushback = r->pushback;
+    int count = 0;
+    bool digit = false;
+    for (int c = rd_getc(r); c != '\n' && c != EOF; c = rd_getc(r)) {
+        count += c >= '0' && c <= '9' && !digit;
+        digit = c >= '0' && c <= '9';
+    }
+    fseek(r->f, at, SEEK_SET);
+    r->line = line;
+    r->pushback = pushback;
+    return count;
+}
+
 void rd_close(rdfile *r)
 {
     if (r->f)

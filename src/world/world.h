@@ -55,6 +55,8 @@ void rd_report(rdfile *r, int line, int severity, const char *fmt, ...)
 // without reading it (the checker only).
 enum { RD_END_CLEAN, RD_END_TEXT, RD_END_EMPTY, RD_END_BLANKS, RD_END_EOF };
 int rd_peekend(rdfile *r);
+// The numbers on the rest of the line, looked at without reading them.
+int rd_peeknumbers(rdfile *r);
 // The character c named for a message: "x" in quotes, "the line end",
 // "byte 0x01" or "the end of the file".
 const char *rd_charname(int c, char *buf, int size);
@@ -76,7 +78,7 @@ bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[30], int synline[
               const char *next);
 // Reports the numbers line of `owner`, begun on line `at`, from which rd_scan
 // made `made` of its `count` numbers, named in `names`; `before` names the
-// record before it ("object 1, from line 9"), null for the first. False when
+// record before it ("object 1 (from line 9)"), null for the first. False when
 // the line is cut short: the record is read out of place from there on.
 bool rd_numbers(rdfile *r, int at, const char *owner, const char *before, int made, int count,
                 const char *const names[]);
