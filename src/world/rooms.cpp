@@ -101,6 +101,26 @@ static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
     rd_piece(r, &s->l, at, show, room >= 1 && s->lines > 1);
 }
 
+// The file read to its end marker (or to its end, on line `noend`) with
+// `seps` separators.
+static void roomsend(rdfile *r, const roomscan *s, int seps, int noend)
+{
+    // Blank lines before the end marker are harmless.
+    if (seps >= 1 && s->inked && !s->cutend)
+        rd_report(r, s->first, REPORT_ERROR,
+                  "text after the last separator is no room: close the last room with a \"~\" "
+                  "line");
+    if (noend)
+        rd_report(r, noend, REPORT_WARNING, "no end marker: the rooms end at the end of the file");
+    if (seps - 1 > MAXROOMS)
+        rd_report(r, s->over, REPORT_ERROR,
+                  "room %d begins here: the file holds %d rooms, at most %d fit", MAXROOMS + 1,
+                  seps - 1, MAXROOMS);
+    if (seps - 1 < 1)
+        rd_report(r, 1, REPORT_ERROR,
+                  "no rooms: each room is the text between two lines that begin with \"~\"");
+}
+
 void countrooms()
 {
     rdfile r;
@@ -132,23 +152,8 @@ void countrooms()
         }
     }
     rd_close(&r);
-    if (world_report) {
-        // Blank lines before the end marker are harmless.
-        if (counter >= 1 && s.inked && !s.cutend)
-            rd_report(&r, s.first, REPORT_ERROR,
-                      "text after the last separator is no room: close the last room with "
-                      "a \"~\" line");
-        if (!ended)
-            rd_report(&r, at, REPORT_WARNING,
-                      "no end marker: the rooms end at the end of the file");
-        if (counter - 1 > MAXROOMS)
-            rd_report(&r, s.over, REPORT_ERROR,
-                      "room %d begins here: the file holds %d rooms, at most %d fit",
-                      MAXROOMS + 1, counter - 1, MAXROOMS);
-        if (counter - 1 < 1)
-            rd_report(&r, 1, REPORT_ERROR,
-                      "no rooms: each room is the text between two lines that begin with \"~\"");
-    }
+    if (world_report)
+        roomsend(&r, &s, counter, ended ? 0 : at);
     if (counter - 1 > MAXROOMS) {
         outf("\n\aError, ROOM.DAT holds %d rooms; at most %d fit.\n\n", counter - 1, MAXROOMS);
         game_fatal(false);
