@@ -248,7 +248,7 @@ const fault faults[] = {
     // fourth synonym, and object 1's title stands where its numbers should.
     {"object record a line short", {{"obj.dat", "TYPES OF OBJ'S: 1\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\ndented\ncap\n"
                                                 "1,0,0,0,0,0,0,0\nA fountain.\na fountain\nfountain\nnull\nnull\nnull\n"}},
-     "obj.dat:9: error: text where the numbers line of object 1 should be: object 0 (from line 2) is probably a line short (or a line too long)\n"},
+     "obj.dat:9: error: text where the numbers line of object 1 should be: object 0 (from line 2) is probably a line short (or has a line too many)\n"},
     {"object numbers line with one more", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6,9\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
      "obj.dat:2: error: the numbers line of object 0 goes on after its 8 numbers: the rest is taken as its title\n"},
     {"object title empty", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
@@ -327,11 +327,11 @@ const fault faults[] = {
     // synonym, and type 2's numbers stand where its count should.
     {"NPC record a line short", {{"npc.dat", "TYPES OF NPC'S: 2\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nstray\nnull\n"
                                              "1\n0,0,5,0,30,95,0,10,0,1,0,1,2,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
-     "npc.dat:10: error: a numbers line where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or a line too long)\n"},
+     "npc.dat:10: error: a numbers line where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or has a line too many)\n"},
     // A line too many in type 1: its last synonym stands where type 2's count should.
     {"NPC record a line long", {{"npc.dat", "TYPES OF NPC'S: 2\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nstray\nnull\nnull\nhound\n"
                                             "1\n0,0,5,0,30,95,0,10,0,1,0,1,2,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
-     "npc.dat:10: error: text where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or a line too long)\n"},
+     "npc.dat:10: error: text where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or has a line too many)\n"},
     {"NPC title empty", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
      "npc.dat:4: warning: the title line of NPC type 1 is empty or blank: the game swallows it and takes the next line as the title\n"},
     {"NPC title too long", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n" + repeat('d', 90) + "\na dog\ndog\nnull\nnull\nnull\n"}},

@@ -38,8 +38,8 @@ static void npccount(rdfile *r, int t, int made, int at, int prev)
         }
     } else if (c == ',' && before) {
         rd_report(r, at, REPORT_ERROR,
-                  "a numbers line where %s should be: %s is probably a line short (or a line "
-                  "too long)",
+                  "a numbers line where %s should be: %s is probably a line short (or has a "
+                  "line too many)",
                   what, before);
         r->shifted = true;
     } else if (rd_peekend(r) == RD_END_TEXT) {

@@ -125,8 +125,8 @@ bool rd_outofplace(rdfile *r, int c, const char *what, const char *before)
     if (!before || !istext(c))
         return false;
     rd_report(r, r->line, REPORT_ERROR,
-              "text where %s should be: %s is probably a line short (or a line too long)", what,
-              before);
+              "text where %s should be: %s is probably a line short (or has a line too many)",
+              what, before);
     r->shifted = true;
     return true;
 }
