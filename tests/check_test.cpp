@@ -15,8 +15,8 @@
 namespace {
 
 using files = std::map<std::string, std::string>;
-// Bodies that stand for something other than a file's text.
 const char *const MISSING = "\x01missing";
+// More bodies that stand for something other than a file's text.
 const char *const FIFO = "\x01" "fifo";
 const char *const DEVICE = "\x01" "link to /dev/zero";
 const char *const FOLDER = "\x01" "folder";

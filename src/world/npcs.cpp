@@ -96,6 +96,9 @@ static bool npcrecord(rdfile *r, int t, int prev)
         if (rd_numbers(r, at, owner, before, made, NPCNUMBERS, npcnumname))
             npcplace(r, t, at);
     }
+    // The buffer still holds the file's room: the editor reads it here.
+    if (world_mark)
+        world_mark(r->name, at, t, nullptr);
     // The "\n" that closes the numbers swallows all white space after them.
     if (made == NPCNUMBERS)
         rd_scan(r, "\n");

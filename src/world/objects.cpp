@@ -90,6 +90,9 @@ static bool objrecord(rdfile *r, int a, int at, int prev)
         if (rd_numbers(r, at, owner, prev ? before : nullptr, made, OBJNUMBERS, objnumname))
             objplace(r, a, at);
     }
+    // Before a room is drawn: the editor learns the file's own value.
+    if (world_mark)
+        world_mark(r->name, at, a, nullptr);
     // The "\n" that closes the numbers swallows all white space after them.
     if (made == OBJNUMBERS)
         rd_scan(r, "\n");

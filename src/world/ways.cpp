@@ -89,15 +89,15 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
     int line = r->line;
     s->online = line == s->line ? s->online + 1 : 1;
     s->line = line;
+    s->firstcount += k > 1 && line == s->first;
     if (k == 1) {
         if (world_mark)
             world_mark(r->name, line, room, nullptr);
         if (room > 1 && line == s->last)
             shortrow(r, s, room);
         s->first = line;
-        s->firstcount = 0;
+        s->firstcount = 1;
     }
-    s->firstcount += line == s->first;
     if (k == 6)
         s->last = line;
     int v = way[room][k];
