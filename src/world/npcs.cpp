@@ -7,10 +7,9 @@
 #include <cstring>
 #include <strings.h>
 
-const char *const npcnumname[NPCNUMBERS] = {"curloc",    "mobility", "maxhit",  "maxmana",
-                                             "maxmove",   "ac",       "alignment", "exp",
-                                             "gold",      "level",    "pos",     "hitroll",
-                                             "damroll",   "bonus"};
+const char *const npcnumname[NPCNUMBERS] = {
+    "curloc", "mobility", "maxhit", "maxmana", "maxmove", "ac",      "alignment",
+    "exp",    "gold",     "level",  "pos",     "hitroll", "damroll", "bonus"};
 
 // ---- what the checker is told ----
 // The type before type t, whose record began on line `prev` (0: there is none).
