@@ -34,6 +34,18 @@ void set_mtime(const std::string &path, int version)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
 }
 
+// A tool shows any room, by its number, wherever the player stands.
+TEST(RoomLookup, AnyRoomIsShownWithoutMovingThePlayer)
+{
+    session s(tiny_world());
+    s.line("n").line("quit").run();
+    ASSERT_EQ(pl.curloc, 2);
+    EXPECT_EQ(plain(look(3, 0)), "The tower top.\n");
+    EXPECT_EQ(plain(look(1, 1)), "The square.\n");
+    EXPECT_EQ(plain(look(1, 0)), "The square.\nA wide square.\n");
+    EXPECT_EQ(pl.curloc, 2);
+}
+
 struct change {
     const char *what;
     const char *before, *after;

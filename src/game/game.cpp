@@ -114,6 +114,7 @@ static void startup()
             shownpc();
             showobj();
             [[fallthrough]];
+        case PASS:  // the table answers it for no line, but it would mean TOP
         case TOP:
             if (q_waiting > 0)
                 qrelease();

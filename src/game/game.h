@@ -16,8 +16,8 @@
 
 // The loop's own state, which some commands of the table change.
 struct loopstate {
-    int brief;          // 0 verbose, 1 brief
-    int nodbl;          // 1: swallow the next empty line (set by warp)
+    int16_t brief;      // 0 verbose, 1 brief
+    int16_t nodbl;      // 1: swallow the next empty line (set by warp)
     const char *argv0;  // the invocation path, for shell's message
 };
 extern loopstate run;
