@@ -109,63 +109,77 @@ int seqkey(bool csi, const char *param, int len, char final)
 
 namespace tty {
 
+// The byte after an Escape: a sequence begins, or an Alt key is whole.
+// False when the Escape stands alone and the byte counts as itself.
+static bool afteresc(unsigned char b)
+{
+    if (b == '[' || b == 'O') {
+        esc_state = IN_SEQ;
+        seq_csi = b == '[';
+        seq_len = 0;
+        seq_over = false;
+        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        return true;
+    }
+    if (b == 27 && !seq_meta) {
+        seq_meta = true;  // ESC ESC [ A: Alt with a cursor key
+        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        return true;
+    }
+    esc_state = NORMAL;
+    if (b == 8 || b == 127 || (int)b == erase_char) {
+        pushkey(KEY_META + 8);  // Alt-Backspace
+        return true;
+    }
+    if (b >= 0x20 && b < 0x7f) {
+        pushkey(KEY_META + b);  // an Alt key
+        return true;
+    }
+    pushkey(27);  // Escape, then the key as itself
+    return false;
+}
+
+// A byte within a sequence: a parameter, or the last byte that makes the
+// key. False when it cannot belong to one and counts as itself.
+static bool inseq(unsigned char b)
+{
+    if (b >= 0x20 && b <= 0x3f) {
+        if (seq_len < (int)sizeof seq_param)
+            seq_param[seq_len++] = (char)b;
+        else
+            seq_over = true;
+        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        return true;
+    }
+    esc_state = NORMAL;
+    if (b < 0x40 || b > 0x7e)
+        return false;
+    // The Linux console's F1 to F5 are ESC [ [ and one letter more.
+    if (seq_csi && b == '[' && seq_len == 0 && !seq_over) {
+        esc_state = LINUX_FN;
+        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        return true;
+    }
+    int k = seqkey(seq_csi, seq_param, seq_len, (char)b);
+    // Alt with an arrow moves a word, as Ctrl does.
+    if (seq_meta && k != 0)
+        k = k == KEY_LEFT ? KEY_CLEFT : k == KEY_RIGHT ? KEY_CRIGHT : KEY_OTHER;
+    if (k != 0)
+        pushkey(k);
+    return true;
+}
+
 // One byte from the keyboard, through the escape-sequence decoder. Cursor
 // and function keys (CSI and SS3 sequences) are read to their last byte and
 // become one key; a byte that cannot belong to a sequence cuts it short and
 // counts as itself.
 void feed(unsigned char b)
 {
-    if (esc_state == GOT_ESC) {
-        if (b == '[' || b == 'O') {
-            esc_state = IN_SEQ;
-            seq_csi = b == '[';
-            seq_len = 0;
-            seq_over = false;
-            clock_gettime(CLOCK_MONOTONIC, &esc_last);
-            return;
-        }
-        if (b == 27 && !seq_meta) {
-            seq_meta = true;  // ESC ESC [ A: Alt with a cursor key
-            clock_gettime(CLOCK_MONOTONIC, &esc_last);
-            return;
-        }
-        esc_state = NORMAL;
-        if (b == 8 || b == 127 || (int)b == erase_char) {
-            pushkey(KEY_META + 8);  // Alt-Backspace
-            return;
-        }
-        if (b >= 0x20 && b < 0x7f) {
-            pushkey(KEY_META + b);  // an Alt key
-            return;
-        }
-        pushkey(27);  // Escape, then the key as itself
-    } else if (esc_state == IN_SEQ) {
-        if (b >= 0x20 && b <= 0x3f) {
-            if (seq_len < (int)sizeof seq_param)
-                seq_param[seq_len++] = (char)b;
-            else
-                seq_over = true;
-            clock_gettime(CLOCK_MONOTONIC, &esc_last);
-            return;
-        }
-        if (b >= 0x40 && b <= 0x7e) {
-            // The Linux console's F1 to F5 are ESC [ [ and one letter more.
-            if (seq_csi && b == '[' && seq_len == 0 && !seq_over) {
-                esc_state = LINUX_FN;
-                clock_gettime(CLOCK_MONOTONIC, &esc_last);
-                return;
-            }
-            esc_state = NORMAL;
-            int k = seqkey(seq_csi, seq_param, seq_len, (char)b);
-            // Alt with an arrow moves a word, as Ctrl does.
-            if (seq_meta && k != 0)
-                k = k == KEY_LEFT ? KEY_CLEFT : k == KEY_RIGHT ? KEY_CRIGHT : KEY_OTHER;
-            if (k != 0)
-                pushkey(k);
-            return;
-        }
-        esc_state = NORMAL;
-    } else if (esc_state == LINUX_FN) {
+    if (esc_state == GOT_ESC && afteresc(b))
+        return;
+    if (esc_state == IN_SEQ && inseq(b))
+        return;
+    if (esc_state == LINUX_FN) {
         esc_state = NORMAL;
         pushkey(KEY_OTHER);
         return;

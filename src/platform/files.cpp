@@ -33,12 +33,59 @@ bool may_follow(const char *folder, const struct stat &link)
     return false;
 }
 
+// The parent of out, a path that holds no link: a plain cut, or one more
+// ".." where out is relative and has no part left to cut.
+bool parent(char *out)
+{
+    size_t ol = strlen(out);
+    const char *last = strrchr(out, '/');
+    const char *lastpart = last ? last + 1 : out;
+    if (strcmp(out, "/") == 0)
+        return true;
+    if (ol == 0 || strcmp(lastpart, "..") == 0) {
+        if (ol + 4 >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        strcat(out, ol ? "/.." : "..");
+    } else if (last) {
+        out[last == out ? 1 : last - out] = '\0';
+    } else {
+        out[0] = '\0';
+    }
+    return true;
+}
+
+// The text of the link at linkpath takes the place of its name in what is
+// left of the path (*r, within rest); an absolute one starts out again at /.
+bool splice(const char *linkpath, char *rest, const char **r, char *out)
+{
+    char link[PATH_MAX], next[PATH_MAX];
+    ssize_t k = readlink(linkpath, link, sizeof link - 1);
+    if (k < 0)
+        return false;
+    link[k] = '\0';
+    if (k == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    if (snprintf(next, sizeof next, "%s%s", link, *r) >= (int)sizeof next) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    strcpy(rest, next);
+    *r = rest;
+    if (link[0] == '/')
+        strcpy(out, "/");
+    return true;
+}
+
 // The file a name stands for, with every link on the way followed, in the
 // folders of the path as at its end, each under the rule above. Fills out
 // with a path that holds no link (its last part need not exist yet).
 bool walk(const char *name, char *out)
 {
-    char rest[PATH_MAX], link[PATH_MAX], next[PATH_MAX];
+    char rest[PATH_MAX], next[PATH_MAX];
     if (snprintf(rest, sizeof rest, "%s", name) >= (int)sizeof rest) {
         errno = ENAMETOOLONG;
         return false;
@@ -57,21 +104,8 @@ bool walk(const char *name, char *out)
             continue;
         }
         if (n == 2 && r[0] == '.' && r[1] == '.') {
-            // What is taken so far holds no link, so its parent is a plain cut.
-            const char *last = strrchr(out, '/');
-            const char *lastpart = last ? last + 1 : out;
-            if (strcmp(out, "/") == 0) {
-            } else if (ol == 0 || strcmp(lastpart, "..") == 0) {
-                if (ol + 4 >= PATH_MAX) {
-                    errno = ENAMETOOLONG;
-                    return false;
-                }
-                strcat(out, ol ? "/.." : "..");
-            } else if (last) {
-                out[last == out ? 1 : last - out] = '\0';
-            } else {
-                out[0] = '\0';
-            }
+            if (!parent(out))
+                return false;
             r += n;
             continue;
         }
@@ -100,23 +134,8 @@ bool walk(const char *name, char *out)
         }
         if (!may_follow(ol ? out : ".", st))
             return false;
-        ssize_t k = readlink(next, link, sizeof link - 1);
-        if (k < 0)
+        if (!splice(next, rest, &r, out))
             return false;
-        link[k] = '\0';
-        if (k == 0) {
-            errno = ENOENT;
-            return false;
-        }
-        // The link's text takes the place of its name in what is left.
-        if (snprintf(next, sizeof next, "%s%s", link, r) >= (int)sizeof next) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        strcpy(rest, next);
-        r = rest;
-        if (link[0] == '/')
-            strcpy(out, "/");
     }
     if (!out[0])
         strcpy(out, ".");
@@ -315,24 +334,11 @@ void sweep_leftovers()
     closedir(d);
 }
 
-}  // namespace
-
-FILE *plat_create(const char *name)
+// A scratch file of a name no other file has, made here and now beside the
+// save: never a file or link that was there before. Names taken are passed
+// over, however many. Its descriptor, or -1 with errno set.
+int makescratch()
 {
-    if (!resolve(name))
-        return nullptr;
-    // The save may go where opening the file for writing may, and no further.
-    struct stat st;
-    int old = open(save_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(old);
-        errno = EISDIR;
-        return nullptr;
-    }
-    if (old < 0 && errno != ENOENT)
-        return nullptr;
-    // A name no other file has, made here and now: never a file or link
-    // that was there before. Names taken are passed over, however many.
     int fd = -1;
     int src = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     for (;;) {
@@ -355,6 +361,26 @@ FILE *plat_create(const char *name)
         close(src);
         errno = e;
     }
+    return fd;
+}
+
+}  // namespace
+
+FILE *plat_create(const char *name)
+{
+    if (!resolve(name))
+        return nullptr;
+    // The save may go where opening the file for writing may, and no further.
+    struct stat st;
+    int old = open(save_target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(old);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (old < 0 && errno != ENOENT)
+        return nullptr;
+    int fd = makescratch();
     save_inplace = false;
     if (fd < 0) {
         // A folder the player may not write, with a file the player may:
