@@ -14,6 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The sticky bit is an XSI name, not in strict POSIX; its value is the same
+// on every Unix.
+#ifndef S_ISVTX
+#define S_ISVTX 01000
+#endif
+
 namespace {
 
 // The kernel's rule for links in shared folders, applied whatever the
@@ -169,15 +175,22 @@ bool lockwait(int fd, short type)
     struct flock l = {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
-    for (;;) {
-        if (fcntl(fd, F_SETLKW, &l) == 0)
+    while (!tty::sig_quit) {
+        if (fcntl(fd, F_SETLKW, &l) == 0 || errno != EINTR)
             return true;
-        if (errno != EINTR)
+    }
+    // Once the game must end, no wait that only another signal could
+    // break (where no timer signal follows the quit one): the lock is
+    // tried without waiting, for a moment.
+    for (;;) {
+        if (fcntl(fd, F_SETLK, &l) == 0 || (errno != EACCES && errno != EAGAIN && errno != EINTR))
             return true;
         if (quit_waited()) {
             errno = EINTR;
             return false;
         }
+        timespec pause = {0, 10 * 1000000L};
+        nanosleep(&pause, nullptr);
     }
 }
 
