@@ -1875,18 +1875,35 @@ bool nobody_can_run()
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
+// A folder the player (nobody) may not write, holding the tiny world and a
+// player.dat of nobody's, so that nobody's games rewrite it in place. Empty,
+// with the reason in why, where the tests cannot make one.
+std::string nobodys_folder(std::string &why)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
-    if (!nobody_can_run())
-        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
+    if (geteuid() != 0) {
+        why = "a folder the player may not write needs the tests to run as root";
+        return "";
+    }
+    if (!nobody_can_run()) {
+        why = std::string("nobody cannot run ") + ORLESK_BIN;
+        return "";
+    }
     char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     for (auto &[name, body] : tiny_world())
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
-    ASSERT_EQ(chown((dir + "/player.dat").c_str(), NOBODY, NOBODY), 0);
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    if (chown((dir + "/player.dat").c_str(), NOBODY, NOBODY) != 0 || chmod(dir.c_str(), 0555) != 0) {
+        why = "cannot give player.dat to nobody";
+        return "";
+    }
+    return dir;
+}
+
+TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
+{
+    std::string why, dir = nobodys_folder(why);
+    if (dir.empty())
+        GTEST_SKIP() << why;
     options o;
     o.dir = dir;
     o.user = NOBODY;
@@ -2004,16 +2021,10 @@ TEST(TwoGames, RewritingInPlaceKeepsOneWholeCharacter)
 // file as it was. The test holds the lock itself.
 TEST(TwoGames, RewriteInPlaceWaitsForTheLock)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "a folder the player may not write needs the tests to run as root";
-    if (!nobody_can_run())
-        GTEST_SKIP() << "nobody cannot run " << ORLESK_BIN;
-    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-    std::string dir = mkdtemp(tmpl), p = dir + "/player.dat";
-    for (auto &[name, body] : tiny_world())
-        std::ofstream(dir + "/" + name, std::ios::binary) << body;
-    ASSERT_EQ(chown(p.c_str(), NOBODY, NOBODY), 0);
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    std::string why, dir = nobodys_folder(why);
+    if (dir.empty())
+        GTEST_SKIP() << why;
+    std::string p = dir + "/player.dat";
     int fd = open(p.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     auto lock = [&](short type) {
