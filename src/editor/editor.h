@@ -94,6 +94,7 @@ struct session {
     bool color = false;
     int lineno = 0;            // of the command being run, in a script
     int cmdroom = 1;           // the room the command began in
+    int cmdline = 0;           // the script line it began on
     bool failed = false;       // a script's command failed
     bool replaying = false;    // journal entries are being replayed
     bool quit = false;
@@ -166,8 +167,11 @@ bool save_world(bool force);
 bool unsaved();  // current texts differ from disk
 // Finishes or rolls back a save a kill interrupted; says what it did.
 void recover_save(const std::string &dir);
-// Writes files safely (scratch, sync, rename); "" or the error.
-std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files);
+// Writes files safely: each through a synced scratch file, all read back,
+// then renamed under an intent file; a failed rename puts `old` (the same
+// files' present texts) back. "" or the error.
+std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
+                        const std::vector<std::pair<int, std::string>> &old = {});
 std::string read_file(const std::string &path, bool &ok);
 
 // ---- the journal (journal.cpp) ----
