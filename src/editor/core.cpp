@@ -54,7 +54,7 @@ bool fail(const char *fmt, ...)
 static std::vector<std::string> *feed;
 static size_t feedat;
 
-bool readline(const std::string &prompt, std::string &out)
+bool readline(const std::string &prompt, std::string &out, bool command)
 {
     if (feed) {
         if (feedat >= feed->size())
@@ -62,6 +62,8 @@ bool readline(const std::string &prompt, std::string &out)
         out = (*feed)[feedat++];
         return true;
     }
+    if (ed.keys)
+        return keys_line(prompt, out, command);
     if (!ed.script)
         say("%s", prompt.c_str());
     out.clear();

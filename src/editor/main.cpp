@@ -70,11 +70,15 @@ void newworld(const std::string &dir)
            dir.c_str());
 }
 
+// The room's name: its brief line up to the first comma or full stop.
 std::string prompt()
 {
     std::string b = brief_of(ed.here);
-    if (b.size() > 40)
-        b = b.substr(0, 40);
+    b = b.substr(0, b.find_first_of(",;:."));
+    while (!b.empty() && b.back() == ' ')
+        b.pop_back();
+    if (b.size() > 32)
+        b = b.substr(0, 32);
     return "build " + std::to_string(ed.here) + (b.empty() ? "" : " " + b) + "> ";
 }
 
@@ -162,6 +166,7 @@ int main(int argc, char **argv)
         return 2;
     }
     ed.script = !isatty(0);
+    ed.keys = !ed.script && keys_start();
     const char *term = getenv("TERM");
     ed.color = isatty(1) && !getenv("NO_COLOR") && !(term && strcmp(term, "dumb") == 0);
     recover_save(ed.dir);
@@ -177,7 +182,7 @@ int main(int argc, char **argv)
     if (!ed.script)
         showroom(ed.here);
     std::string line;
-    while (!ed.quit && readline(prompt(), line)) {
+    while (!ed.quit && readline(prompt(), line, true)) {
         run_line(line);
         if (ed.failed) {
             // A script is its own record: a failed one leaves nothing behind.
