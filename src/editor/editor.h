@@ -183,6 +183,8 @@ void recover_save(const std::string &dir);
 std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
                         const std::vector<std::pair<int, std::string>> &old = {});
 std::string read_file(const std::string &path, bool &ok);
+bool writeall(int fd, const std::string &s);  // the whole of s, or false
+bool syncdir(const std::string &dir);         // a folder's entries to disk
 
 // ---- the journal (journal.cpp) ----
 std::string tooldir(const std::string &dir);  // DIR/.orlesk-build

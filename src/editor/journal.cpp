@@ -14,29 +14,6 @@ int jfd = -1;
 std::string jpath() { return tooldir(ed.dir) + "/journal"; }
 std::string oldpath() { return tooldir(ed.dir) + "/journal.old"; }
 
-bool writeall(int fd, const std::string &s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
-void syncdir(const std::string &dir)
-{
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
-}
-
 const char magic[] = "orlesk-build journal\n";
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
 bool writeall(int fd, const std::string &s)
 {
     size_t done = 0;
@@ -35,6 +34,7 @@ bool syncdir(const std::string &dir)
     return close(d) == 0 && ok;
 }
 
+namespace {
 std::string err(const std::string &what, const std::string &path)
 {
     return what + " " + path + ": " + strerror(errno);
