@@ -304,8 +304,10 @@ static bool c_status(const std::string &)
     return c_changes("");
 }
 
-// The changed lines of one file: the lines between what the two texts
-// share at their start and at their end.
+// The changed lines of one file, as hunks of a unified diff: what the two
+// texts share at their start and end is passed over, the middle matched
+// line by line (longest common subsequence) when it is small enough, else
+// shown whole.
 static void difffile(int f)
 {
     std::string a = ed.disk.f[f] ? *ed.disk.f[f] : "", b = ed_world().f[f] ? *ed_world().f[f] : "";
@@ -317,12 +319,76 @@ static void difffile(int f)
     int suf = 0;
     while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
         suf++;
+    int n = na - pre - suf, m = nb - pre - suf;
+    std::vector<std::string> x, y;
+    for (int i = 1; i <= n; i++)
+        x.push_back(line_at(a, la, pre + i));
+    for (int j = 1; j <= m; j++)
+        y.push_back(line_at(b, lb, pre + j));
+    // ops: ' ' kept, '-' removed, '+' added, in order.
+    std::vector<std::pair<char, std::string>> ops;
+    if ((long)n * m <= 4000000) {
+        std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+        for (int i = n - 1; i >= 0; i--)
+            for (int j = m - 1; j >= 0; j--)
+                l[i][j] = x[i] == y[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+        int i = 0, j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && x[i] == y[j]) {
+                ops.push_back({' ', x[i]});
+                i++, j++;
+            } else if (i < n && (j == m || l[i + 1][j] >= l[i][j + 1])) {
+                ops.push_back({'-', x[i++]});
+            } else {
+                ops.push_back({'+', y[j++]});
+            }
+        }
+    } else {
+        for (const std::string &s : x)
+            ops.push_back({'-', s});
+        for (const std::string &s : y)
+            ops.push_back({'+', s});
+    }
     say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
-    say("@@ -%d,%d +%d,%d @@\n", pre + 1, na - pre - suf, pre + 1, nb - pre - suf);
-    for (int i = pre + 1; i <= na - suf; i++)
-        say("-%s\n", line_at(a, la, i).c_str());
-    for (int i = pre + 1; i <= nb - suf; i++)
-        say("+%s\n", line_at(b, lb, i).c_str());
+    // Hunks: the changes with up to two kept lines around them.
+    int oa = pre, ob = pre;  // lines of a and b before ops[k]
+    for (size_t k = 0; k < ops.size();) {
+        if (ops[k].first == ' ') {
+            oa++, ob++, k++;
+            continue;
+        }
+        size_t from = k;
+        int ctx = 0;
+        while (from > 0 && ops[from - 1].first == ' ' && ctx < 2)
+            from--, ctx++;
+        size_t to = k;
+        for (;;) {
+            while (to < ops.size() && ops[to].first != ' ')
+                to++;
+            size_t run = to;
+            while (run < ops.size() && ops[run].first == ' ' && run - to < 5)
+                run++;
+            if (run < ops.size() && ops[run].first != ' ' && run - to < 5) {
+                to = run;
+                continue;
+            }
+            to = std::min(ops.size(), to + 2);
+            break;
+        }
+        int ca = 0, cb = 0;
+        for (size_t q = from; q < to; q++) {
+            ca += ops[q].first != '+';
+            cb += ops[q].first != '-';
+        }
+        say("@@ -%d,%d +%d,%d @@\n", oa - ctx + 1, ca, ob - ctx + 1, cb);
+        for (size_t q = from; q < to; q++)
+            say("%c%s\n", ops[q].first, ops[q].second.c_str());
+        for (size_t q = k; q < to; q++) {
+            oa += ops[q].first != '+';
+            ob += ops[q].first != '-';
+        }
+        k = to;
+    }
 }
 
 static bool c_diff(const std::string &)

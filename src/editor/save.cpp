@@ -195,6 +195,11 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
 {
     std::vector<std::string> back;
     for (size_t j = 0; j < done; j++) {
+        // A file the save made where there was none simply goes again.
+        if (!ed.hist.empty() && !ed.disk.f[old[j].first]) {
+            back.push_back("");
+            continue;
+        }
         std::string path;
         std::string e = scratch(dir, filenames[old[j].first], old[j].second, path);
         if (!e.empty()) {
@@ -203,15 +208,21 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
         }
         back.push_back(path);
     }
-    std::string e = putintent(dir, back);
+    std::vector<std::string> named;
+    for (const std::string &p : back)
+        if (!p.empty())
+            named.push_back(p);
+    std::string e = putintent(dir, named);
     if (!e.empty()) {
-        removeall(back);
+        removeall(named);
         return e;
     }
     removeall(std::vector<std::string>(made.begin() + (long)done, made.end()));
-    for (size_t j = 0; j < done; j++)
-        if (rename(back[j].c_str(), (dir + "/" + filenames[old[j].first]).c_str()) != 0)
-            return err("cannot rename", back[j]);
+    for (size_t j = 0; j < done; j++) {
+        std::string target = dir + "/" + filenames[old[j].first];
+        if (back[j].empty() ? unlink(target.c_str()) != 0 : rename(back[j].c_str(), target.c_str()) != 0)
+            return err("cannot put back", target);
+    }
     syncdir(dir);
     dropintent(dir);
     return "";
