@@ -193,6 +193,7 @@ TEST_P(RoundTrip, OpenAndSaveWritesNothing)
     auto after = stamps(d);
     for (const auto &[n, s] : before)
         EXPECT_TRUE(same(before, after, n)) << n << " was rewritten";
+    EXPECT_FALSE(fs::exists(d + "/.orlesk-build")) << "a world only looked at is left as it was";
     fs::remove_all(d);
 }
 
@@ -509,7 +510,7 @@ TEST(Opening, OptionsAsTheCheckerTreatsThem)
 {
     result r = build("", "", {"--bogus"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("orlesk-build: unknown option --bogus"), std::string::npos);
+    EXPECT_NE(r.err.find("orlesk-build: unknown option '--bogus'"), std::string::npos);
     EXPECT_NE(r.err.find("Usage: orlesk-build"), std::string::npos);
     r = build("", "", {"--version"});
     EXPECT_EQ(r.status, 0);

@@ -126,7 +126,7 @@ bool has_editor() { return !ed.script && !feed && editor_command(); }
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok)
 {
     ok = false;
-    std::string path = tooldir(ed.dir) + "/edit-XXXXXX.txt";
+    std::string path = maketooldir(ed.dir) + "/edit-XXXXXX.txt";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), 4);
@@ -139,6 +139,7 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         unlink(name.data());
         return fail("Cannot write the scratch file %s", name.data());
     }
+    std::string last;  // the text as the editor last left it
     for (;;) {
         // The builder's editor, as git runs it: the variable may hold options.
         pid_t pid = fork();
@@ -167,10 +168,13 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
             return true;
         }
         say("%s\n", why.c_str());
-        if (!ask("Edit the text again?", false)) {
+        // Back to the editor with the message; a text left as it was asks
+        // first, so that a builder who gives up is not held in a loop.
+        if (got == last && !ask("The text is as it was. Edit it again?", false)) {
             say("Nothing stored; your text stays in %s.\n", name.data());
             return false;
         }
+        last = got;
     }
 }
 

@@ -187,7 +187,8 @@ bool writeall(int fd, const std::string &s);  // the whole of s, or false
 bool syncdir(const std::string &dir);         // a folder's entries to disk
 
 // ---- the journal (journal.cpp) ----
-std::string tooldir(const std::string &dir);  // DIR/.orlesk-build
+std::string tooldir(const std::string &dir);      // DIR/.orlesk-build
+std::string maketooldir(const std::string &dir);  // the same, made if missing
 void journal_start();                          // a fresh journal for the world as on disk
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();

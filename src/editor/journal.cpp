@@ -17,10 +17,15 @@ std::string oldpath() { return tooldir(ed.dir) + "/journal.old"; }
 const char magic[] = "orlesk-build journal\n";
 }  // namespace
 
-std::string tooldir(const std::string &dir)
+std::string tooldir(const std::string &dir) { return dir + "/.orlesk-build"; }
+
+// Made with the first thing written there, so that a world only looked at
+// stays as it was.
+std::string maketooldir(const std::string &dir)
 {
-    std::string t = dir + "/.orlesk-build";
-    mkdir(t.c_str(), 0777);
+    std::string t = tooldir(dir);
+    if (mkdir(t.c_str(), 0777) == 0)
+        syncdir(dir);
     return t;
 }
 
@@ -50,6 +55,7 @@ static bool journal_open()
 {
     if (jfd >= 0)
         return true;
+    maketooldir(ed.dir);
     jfd = open(jpath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (jfd < 0)
         return false;

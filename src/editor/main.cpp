@@ -146,7 +146,7 @@ int main(int argc, char **argv)
         } else if (strcmp(argv[i], "--discard") == 0) {
             mode = 2;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            fprintf(stderr, "orlesk-build: unknown option %s\n%s", argv[i], usage);
+            fprintf(stderr, "orlesk-build: unknown option '%s'\n%s", argv[i], usage);
             return 2;
         } else if (dir || made) {
             fprintf(stderr, "orlesk-build: only one world can be edited\n%s", usage);

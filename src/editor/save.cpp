@@ -90,7 +90,7 @@ bool backedup;
 
 std::string backup(const std::string &dir, const texts &t)
 {
-    std::string b = tooldir(dir) + "/backup";
+    std::string b = maketooldir(dir) + "/backup";
     mkdir(b.c_str(), 0777);
     std::vector<int> gens;
     if (DIR *d = opendir(b.c_str())) {
@@ -169,6 +169,7 @@ static std::string putintent(const std::string &dir, const std::vector<std::stri
     std::string intent;
     for (const std::string &p : scratches)
         intent += p.substr(dir.size() + 1) + "\n";
+    maketooldir(dir);
     std::string ip = intentpath(dir), tmp = ip + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool ok = fd >= 0 && writeall(fd, intent) && fsync(fd) == 0;
