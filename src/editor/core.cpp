@@ -13,7 +13,45 @@
 
 session ed;
 
-const texts &ed_world() { return ed.hist[ed.cur].t; }
+const texts &ed_world() { return ed.now; }
+
+// The changes from a to b, one delta per file that differs: the bytes
+// between what the two texts share at their start and at their end.
+static std::vector<delta> deltas(const texts &a, const texts &b)
+{
+    std::vector<delta> out;
+    for (int f = 0; f < NFILES; f++) {
+        if (a.f[f] == b.f[f])
+            continue;
+        static const std::string none;
+        const std::string &x = a.f[f] ? *a.f[f] : none, &y = b.f[f] ? *b.f[f] : none;
+        size_t p = 0, n = std::min(x.size(), y.size());
+        while (p < n && x[p] == y[p])
+            p++;
+        size_t q = 0;
+        while (q < n - p && x[x.size() - 1 - q] == y[y.size() - 1 - q])
+            q++;
+        out.push_back({f, p, x.substr(p, x.size() - p - q), y.substr(p, y.size() - p - q), !a.f[f], !b.f[f]});
+    }
+    return out;
+}
+
+// The world with the deltas applied forward, or taken back.
+static texts applied(const texts &t, const std::vector<delta> &ds, bool back)
+{
+    texts out = t;
+    for (const delta &d : ds) {
+        if (back ? d.wasnone : d.nownone) {
+            out.f[d.f] = nullptr;
+            continue;
+        }
+        std::string s = out.f[d.f] ? *out.f[d.f] : std::string();
+        const std::string &from = back ? d.now : d.was, &to = back ? d.was : d.now;
+        s.replace(d.at, from.size(), to);
+        out.f[d.f] = maketext(std::move(s));
+    }
+    return out;
+}
 
 // ---- talking ----
 
@@ -203,6 +241,7 @@ static void shownew(const meaning &before, const meaning &after)
 static void setstate(int to)
 {
     meaning before = std::move(ed.m);
+    ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
     ed.cur = to;
     ed.m = readworld(ed_world());
     shownew(before, ed.m);
@@ -229,7 +268,8 @@ bool apply_edit(const texts &next, const std::string &line,
     ed.hist.resize(ed.cur + 1);
     if (ed.savedat > ed.cur)
         ed.savedat = -1;  // the saved state can no longer be reached by redo
-    ed.hist.push_back({next, line});
+    ed.hist.push_back({deltas(ed.now, next), line});
+    ed.now = next;
     meaning before = std::move(ed.m);
     ed.cur++;
     ed.m = std::move(after);
