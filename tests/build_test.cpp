@@ -462,79 +462,6 @@ TEST(Limits, The199thRoomIsTheLast)
     fs::remove_all(d);
 }
 
-// ---- opening ----
-
-TEST(Opening, NewWorldPlaysAndChecksClean)
-{
-    char tmpl[] = "/tmp/orlesk_build_new_XXXXXX";
-    std::string d = std::string(mkdtemp(tmpl)) + "/world";
-    result r = build("", "", {"--new", d});
-    ASSERT_EQ(r.status, 0) << r.err;
-    meaning m = readback(d);
-    EXPECT_TRUE(clean(m)) << report(m);
-    ASSERT_EQ(m.w.nrooms, 2);
-    EXPECT_EQ(m.w.exits[1][1], 2);
-    EXPECT_EQ(m.w.exits[2][2], 1);
-    EXPECT_TRUE(m.objs.empty());
-    EXPECT_TRUE(m.npcs.empty());
-    // Not over a world that is there.
-    r = build("", "", {"--new", d});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("already holds room.dat"), std::string::npos);
-    fs::remove_all(fs::path(d).parent_path());
-}
-
-TEST(Opening, AWorldTheGameCannotLoadIsRefusedWithTheReport)
-{
-    files f = row_world(3);
-    f.erase("room.dat");
-    std::string d = make_dir(f);
-    result r = build(d, "quit\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("room.dat:0: error: cannot open the file"), std::string::npos) << r.err;
-    fs::remove_all(d);
-}
-
-TEST(Opening, TheCheckersReportComesFirst)
-{
-    files f = row_world(3);
-    f["ways.dat"] = "0,0,0,2,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n";
-    std::string d = make_dir(f);
-    result r = build(d, "check\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("room.dat:"), 0u) << r.out;
-    fs::remove_all(d);
-}
-
-TEST(Opening, OptionsAsTheCheckerTreatsThem)
-{
-    result r = build("", "", {"--bogus"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("orlesk-build: unknown option '--bogus'"), std::string::npos);
-    EXPECT_NE(r.err.find("Usage: orlesk-build"), std::string::npos);
-    r = build("", "", {"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("orlesk-build ", 0), 0u);
-}
-
-// ---- checks after edits ----
-
-TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
-{
-    std::string d = make_dir(row_world(3));
-    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
-    // Once after the edit that causes it, once in the whole report; not after the note.
-    size_t first = r.out.find(warn);
-    ASSERT_NE(first, std::string::npos) << r.out;
-    EXPECT_LT(first, r.out.find("Note of room 2"));
-    EXPECT_GT(r.out.find(warn, first + 1), r.out.find("Note of room 2")) << r.out;
-    fs::remove_all(d);
-}
-
-// ---- saving against the world on disk ----
-
 // The builder on a pipe: lines go in one by one while the test looks at
 // what came out.
 struct piped {
@@ -597,6 +524,93 @@ struct piped {
         fs::remove(out + "2");
     }
 };
+
+// ---- opening ----
+
+TEST(Opening, NewWorldPlaysAndChecksClean)
+{
+    char tmpl[] = "/tmp/orlesk_build_new_XXXXXX";
+    std::string d = std::string(mkdtemp(tmpl)) + "/world";
+    result r = build("", "", {"--new", d});
+    ASSERT_EQ(r.status, 0) << r.err;
+    meaning m = readback(d);
+    EXPECT_TRUE(clean(m)) << report(m);
+    ASSERT_EQ(m.w.nrooms, 2);
+    EXPECT_EQ(m.w.exits[1][1], 2);
+    EXPECT_EQ(m.w.exits[2][2], 1);
+    EXPECT_TRUE(m.objs.empty());
+    EXPECT_TRUE(m.npcs.empty());
+    // Not over a world that is there.
+    r = build("", "", {"--new", d});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("already holds room.dat"), std::string::npos);
+    fs::remove_all(fs::path(d).parent_path());
+}
+
+TEST(Opening, AWorldTheGameCannotLoadIsRefusedWithTheReport)
+{
+    files f = row_world(3);
+    f.erase("room.dat");
+    std::string d = make_dir(f);
+    result r = build(d, "quit\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("room.dat:0: error: cannot open the file"), std::string::npos) << r.err;
+    fs::remove_all(d);
+}
+
+TEST(Opening, TheCheckersReportComesFirst)
+{
+    files f = row_world(3);
+    f["ways.dat"] = "0,0,0,2,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n";
+    std::string d = make_dir(f);
+    result r = build(d, "check\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("room.dat:"), 0u) << r.out;
+    fs::remove_all(d);
+}
+
+TEST(Opening, OptionsAsTheCheckerTreatsThem)
+{
+    result r = build("", "", {"--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("orlesk-build: unknown option '--bogus'"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: orlesk-build"), std::string::npos);
+    r = build("", "", {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("orlesk-build ", 0), 0u);
+}
+
+TEST(Opening, OneEditorAtATime)
+{
+    std::string d = make_dir(row_world(3));
+    piped first(d);
+    first.send("goto 2\n");
+    ASSERT_TRUE(first.wait_for("[room 2]"));
+    result r = build(d, "dig up Loft.\nsave\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is being edited by another orlesk-build; one at a time"), std::string::npos) << r.err;
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(load(d), row_world(3));
+    fs::remove_all(d);
+}
+
+// ---- checks after edits ----
+
+TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
+    // Once after the edit that causes it, once in the whole report; not after the note.
+    size_t first = r.out.find(warn);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_LT(first, r.out.find("Note of room 2"));
+    EXPECT_GT(r.out.find(warn, first + 1), r.out.find("Note of room 2")) << r.out;
+    fs::remove_all(d);
+}
+
+// ---- saving against the world on disk ----
 
 TEST(Save, AFileChangedOnDiskIsNotOverwritten)
 {
