@@ -222,6 +222,36 @@ TEST_P(RoundTrip, AnEditKeepsEveryUntouchedByte)
     fs::remove_all(d);
 }
 
+TEST_P(RoundTrip, ADugRoomLeavesTheOtherRoomsAsTheyWere)
+{
+    files f = GetParam().f;
+    std::string d = make_dir(f);
+    meaning before = readback(d);
+    int n = before.w.nrooms;
+    int free = 1;
+    while (before.w.exits[1][free] != 0)
+        free++;
+    const char *dirs[] = {"", "north", "south", "west", "east", "up", "down"};
+    result r = build(d, std::string("dig ") + dirs[free] + " A dug room.\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    meaning m = readback(d);
+    ASSERT_EQ(m.w.nrooms, n + 1);
+    for (int q = 1; q <= n; q++) {
+        EXPECT_EQ(m.body[q], before.body[q]) << q;
+        for (int k = 1; k <= 6; k++)
+            EXPECT_EQ(m.w.exits[q][k], q == 1 && k == free ? n + 1 : before.w.exits[q][k]) << q << " " << k;
+    }
+    EXPECT_EQ(m.body[n + 1], "A dug room.\n");
+    // The new lines end as the file's lines do; everything before them is kept.
+    std::string room = slurp(d + "/room.dat");
+    std::string nl = f["room.dat"].find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    size_t at = room.find("A dug room." + nl + "~" + nl);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(room.substr(0, at), f["room.dat"].substr(0, at));
+    EXPECT_EQ(room.substr(at + 12 + 2 * nl.size()), f["room.dat"].substr(at));
+    fs::remove_all(d);
+}
+
 INSTANTIATE_TEST_SUITE_P(Worlds, RoundTrip, ::testing::ValuesIn(fixtures()),
                          [](const auto &i) { return std::string(i.param.name); });
 
