@@ -624,6 +624,25 @@ TEST(Opening, OneEditorAtATime)
     fs::remove_all(d);
 }
 
+TEST(Help, EveryCommandHasItsHelpAndEveryLineFitsTheScreen)
+{
+    std::string d = make_dir(row_world(2));
+    std::string script = "help\n";
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            script += std::string("help ") + c.word + "\n";
+    result r = build(d, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+        EXPECT_LE(line.size(), 79u) << line;
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            EXPECT_NE(r.out.find(std::string(c.usage) + "\n  " + c.help), std::string::npos) << c.word;
+    fs::remove_all(d);
+}
+
 // ---- checks after edits ----
 
 TEST(Check, AnEditShowsTheWarningItCausesAtOnce)

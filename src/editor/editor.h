@@ -119,7 +119,8 @@ struct command {
     const char *usage;
     const char *help;
     bool (*run)(const std::string &args);
-    bool changes;  // changes the world: journalled, undoable
+    bool changes;              // changes the world: journalled, undoable
+    const char *more = nullptr;  // what help COMMAND adds, lines of up to 76 characters
 };
 extern const std::vector<command> core_commands;
 extern const std::vector<command> thing_commands;  // things.cpp
