@@ -643,6 +643,21 @@ TEST(Help, EveryCommandHasItsHelpAndEveryLineFitsTheScreen)
     fs::remove_all(d);
 }
 
+TEST(Unsaved, ChangesStatusAndDiffSayWhatIsNotSaved)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "goto 2\nname The hall.\nnote hall\nchanges\nstatus\ndiff\nsave\nundo\nchanges\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Unsaved edits:\n  name The hall.\n  note hall\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Unsaved: room.dat.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--- room.dat (saved)\n+++ room.dat (now)\n@@ -2,6 +2,6 @@\n"
+                         " Room 1.\n Its text.\n-~\n-Room 2.\n+~ hall\n+The hall.\n Its text.\n ~\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Undone since the save:\n  note hall\n"), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
 // ---- checks after edits ----
 
 TEST(Check, AnEditShowsTheWarningItCausesAtOnce)

@@ -366,6 +366,9 @@ static void difffile(int f)
     int suf = 0;
     while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
         suf++;
+    // Two shared lines on each side stay in, as the hunks' context.
+    pre = std::max(0, pre - 2);
+    suf = std::max(0, suf - 2);
     int n = na - pre - suf, m = nb - pre - suf;
     std::vector<std::string> x, y;
     for (int i = 1; i <= n; i++)
