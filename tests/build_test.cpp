@@ -663,7 +663,7 @@ TEST(Unsaved, ChangesStatusAndDiffSayWhatIsNotSaved)
 TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
 {
     std::string d = make_dir(row_world(3));
-    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
+    result r = build(d, "goto 2\nunlink east one-way\nnote the hall\ncheck\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
     // Once after the edit that causes it, once in the whole report; not after the note.

@@ -257,6 +257,13 @@ static void setstate(int to)
 bool apply_edit(const texts &next, const std::string &line,
                 const std::function<std::string(const meaning &, const meaning &)> &verify)
 {
+    bool same = true;
+    for (int f = 0; f < NFILES; f++)
+        same &= same_text(next.f[f], ed.now.f[f]) && !next.f[f] == !ed.now.f[f];
+    if (same) {
+        say("That is so already: nothing changed.\n");
+        return false;
+    }
     meaning after = readworld(next);
     std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
     if (!why.empty()) {
