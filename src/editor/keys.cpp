@@ -57,6 +57,11 @@ void onstop(int)
     if (have)
         tcsetattr(0, TCSANOW, &found);
     signal(SIGTSTP, SIG_DFL);
+    // The signal is blocked while its handler runs: let this one through.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
     // Resumed.
     signal(SIGTSTP, onstop);
