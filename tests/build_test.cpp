@@ -888,6 +888,35 @@ TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
     fs::remove_all(d);
 }
 
+// In-process: the editor's own commands cannot make a checker error, so
+// the edit is made directly.
+TEST(Save, NewCheckerErrorsNeedSaveBangAndAWorldReadDifferentlyIsNeverSaved)
+{
+    files f = row_world(3);
+    std::string d = make_dir(f);
+    ed = session{};
+    ed.dir = d;
+    ed.script = true;
+    ASSERT_TRUE(load_world());
+    texts t = ed_world();
+    t.f[F_OBJ] = maketext("TYPES OF OBJ'S: 0\n");  // announces a record that is not there
+    ASSERT_TRUE(apply_edit(t, "test", [](const meaning &, const meaning &) { return std::string(); }));
+    EXPECT_FALSE(save_world(false));
+    EXPECT_EQ(load(d), f);
+    // The world in the editor no longer what the files would read as.
+    meaning shown = ed.m;
+    ed.m.body[2] = "Something else.\n";
+    EXPECT_FALSE(save_world(true));
+    EXPECT_EQ(load(d), f);
+    EXPECT_EQ(strays(d), 0);
+    ed.m = shown;
+    EXPECT_TRUE(save_world(true));
+    EXPECT_EQ(slurp(d + "/obj.dat"), "TYPES OF OBJ'S: 0\n");
+    journal_drop();
+    ed = session{};
+    fs::remove_all(d);
+}
+
 TEST(Save, BackupsKeepSeveralGenerations)
 {
     std::string d = make_dir(row_world(3));
