@@ -871,14 +871,22 @@ std::string brief_of(int room)
     return ed.m.w.brief[room];
 }
 
-// The one place that asks the game for a room by number.
-void roomtext(int room, int brief)
+// The one place that asks the game for a room by number. The game's
+// roomdesc shows the player's room, or (once it takes the room) the room
+// given; either is called as it stands, so the switch needs no edit here.
+template <typename R, typename B> static void describe(R room, B brief)
 {
-    int16_t keep = pl.curloc;
-    pl.curloc = (int16_t)room;
-    roomdesc(brief);
-    pl.curloc = keep;
+    if constexpr (requires { roomdesc(room, brief); }) {
+        roomdesc(room, brief);
+    } else {
+        int16_t keep = pl.curloc;
+        pl.curloc = (int16_t)room;
+        roomdesc(brief);
+        pl.curloc = keep;
+    }
 }
+
+void roomtext(int room, int brief) { describe(room, brief); }
 
 void showroom(int room)
 {
