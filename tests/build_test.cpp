@@ -767,6 +767,22 @@ TEST(Journal, SigkillAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGKILL
 TEST(Journal, SigtermAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGTERM); }
 TEST(Journal, HangupAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGHUP); }
 
+TEST(Journal, AFailingScriptAfterAReplayKeepsTheReplayedEdits)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "dig up Loft.\n");
+    ASSERT_EQ(r.status, 0);
+    r = build(d, "name Attic.\nfrobnicate\n", {"--replay"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the replayed edits stay in"), std::string::npos) << r.err;
+    r = build(d, "save\n", {"--replay"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    meaning m = readback(d);
+    ASSERT_EQ(m.w.nrooms, 4);
+    EXPECT_EQ(m.body[4], "Loft.\n");  // not the failed script's Attic
+    fs::remove_all(d);
+}
+
 TEST(Journal, TheEndOfInputKeepsTheEditsAndDiscardForgetsThem)
 {
     std::string d = make_dir(row_world(3));

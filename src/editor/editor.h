@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,10 @@ std::string maketooldir(const std::string &dir);  // the same, made if missing
 void journal_start();                          // a fresh journal for the world as on disk
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();
+// The journal's length now, and, as a run ends, cutting it back to such a
+// length (0: away).
+off_t journal_size();
+void journal_cut(off_t size);
 bool journal_setaside();  // keeps the old list until a replay has journalled it anew
 void journal_replayed();
 // An earlier session's unsaved commands; true when there are some.

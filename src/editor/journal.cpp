@@ -75,6 +75,30 @@ bool journal_add(const std::string &line)
 
 void journal_drop() { journal_start(); }
 
+off_t journal_size()
+{
+    struct stat st;
+    return stat(jpath().c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void journal_cut(off_t size)
+{
+    if (size <= 0) {
+        journal_start();
+        return;
+    }
+    if (jfd >= 0)
+        close(jfd);
+    jfd = -1;
+    if (truncate(jpath().c_str(), size) == 0) {
+        int fd = open(jpath().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
+}
+
 bool journal_pending(std::vector<std::string> &lines, bool &samebase)
 {
     lines.clear();
