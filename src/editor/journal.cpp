@@ -70,7 +70,13 @@ bool journal_add(const std::string &line)
 {
     if (!journal_open())
         return false;
-    return writeall(jfd, line + "\n") && fdatasync(jfd) == 0;
+    off_t at = lseek(jfd, 0, SEEK_END);
+    if (writeall(jfd, line + "\n") && fdatasync(jfd) == 0)
+        return true;
+    // A line half written would join the next one: it goes.
+    if (at >= 0 && ftruncate(jfd, at) == 0)
+        lseek(jfd, at, SEEK_SET);
+    return false;
 }
 
 void journal_drop() { journal_start(); }
