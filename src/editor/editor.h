@@ -2,7 +2,7 @@
 //
 // Adding a command: write `bool handler(const std::string &args)` (args: the
 // line after the command word, leading blanks removed) and add a row
-// {word, usage, help, handler, changes} to a table: `core_commands` here,
+// {word, usage, help, handler, changes[, more]} to a table: `core_commands` here,
 // `thing_commands` in things.cpp. A row with changes = true may call
 // `apply_edit` once; everything else (undo, redo, the journal, `changes`,
 // `diff`, `status`, the check after the edit, the save) follows from it.
@@ -16,16 +16,16 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // ---- the world as text ----
 enum { F_ROOM, F_WAYS, F_OBJ, F_NPC, F_HELP, NFILES };
 extern const char *const filenames[NFILES];  // "room.dat" ...
 
-// A file's bytes, shared between the states of the undo history until one
-// changes it; null: the file is missing.
+// A file's bytes, never changed once made, so copies of a world share the
+// files they did not change; null: the file is missing.
 using ftext = std::shared_ptr<const std::string>;
 struct texts {
     std::array<ftext, NFILES> f;
