@@ -2,8 +2,8 @@
 //
 // Adding a command: write `bool handler(const std::string &args)` (args: the
 // line after the command word, leading blanks removed) and add a row
-// {word, usage, help, handler, changes[, more]} to a table: `core_commands` here,
-// `thing_commands` in things.cpp. A row with changes = true may call
+// {word, usage, help, handler, changes[, more]} to a table: `core_commands`
+// here, `thing_commands` in things.cpp. A row with changes = true may call
 // `apply_edit` once; everything else (undo, redo, the journal, `changes`,
 // `diff`, `status`, the check after the edit, the save) follows from it.
 // Adding an edit: copy `ed_world()`, change the texts with the line helpers
