@@ -9,8 +9,6 @@
 #include <strings.h>
 
 namespace {
-const char *const dirs[7] = {"", "north", "south", "west", "east", "up", "down"};
-const int opp[7] = {0, 2, 1, 4, 3, 6, 5};
 
 using exittable = std::vector<std::vector<int>>;
 
@@ -87,7 +85,7 @@ const std::string &text_of(const texts &t, int f)
 // ---- one-way notes ----
 // The tool writes "one-way: DIR to N" clauses into a room's note and keeps
 // them true: a clause whose exit changed or got a way back is dropped.
-std::string clause(int k, int to) { return "one-way: " + std::string(dirs[k]) + " to " + std::to_string(to); }
+std::string clause(int k, int to) { return "one-way: " + std::string(dirs[k].name) + " to " + std::to_string(to); }
 
 bool hasway(const exittable &e, int from, int to)
 {
@@ -119,7 +117,7 @@ std::string trueclauses(const std::string &note, int room, const exittable &e)
 {
     std::string n = note;
     for (int k = 1; k <= 6; k++) {
-        std::string pre = "one-way: " + std::string(dirs[k]) + " to ";
+        std::string pre = "one-way: " + std::string(dirs[k].name) + " to ";
         size_t at = n.find(pre);
         if (at == std::string::npos)
             continue;
@@ -280,9 +278,9 @@ bool c_go(const std::string &args)
         return false;
     int t = ed.m.w.exits[ed.here][k];
     if (t == NOEXIT)
-        return fail("Room %d has no %s exit (dig %s makes one).", ed.here, dirs[k], dirs[k]);
+        return fail("Room %d has no %s exit (dig %s makes one).", ed.here, dirs[k].name, dirs[k].name);
     if (t == BLOCKED)
-        return fail("The %s exit of room %d is the void (200): only a fleeing player takes it.", dirs[k], ed.here);
+        return fail("The %s exit of room %d is the void (200): only a fleeing player takes it.", dirs[k].name, ed.here);
     moveto(t);
     return true;
 }
@@ -329,7 +327,7 @@ std::string exitsummary(int r)
     for (int k = 1; k <= 6; k++) {
         int t = ed.m.w.exits[r][k];
         if (t != NOEXIT)
-            s += std::string(s.empty() ? "" : " ") + dirs[k][0] + ":" + std::to_string(t);
+            s += std::string(s.empty() ? "" : " ") + dirs[k].name[0] + ":" + std::to_string(t);
     }
     return s.empty() ? "no exits" : s;
 }
@@ -383,7 +381,7 @@ bool c_dig(const std::string &args)
     int here = ed.here;
     if (v.exits[here][k] != NOEXIT)
         return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
-                    dirs[k], here, roomname(v.exits[here][k]).c_str(), dirs[k]);
+                    dirs[k].name, here, roomname(v.exits[here][k]).c_str(), dirs[k].name);
     if (v.sepline[n + 1] == 0)
         return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
     // The new room's text goes after the separator that closes the last room,
@@ -403,7 +401,7 @@ bool c_dig(const std::string &args)
     std::string wnl = eol_of(wt);
     std::string row;
     for (int j = 1; j <= 6; j++)
-        row += std::to_string(j == opp[k] ? here : 0) + ",";
+        row += std::to_string(j == dirs[k].opposite ? here : 0) + ",";
     std::vector<size_t> wl = linestarts(wt);
     size_t at = ends[n];
     // After the line end of the last row, or at the end of a file without one.
@@ -414,18 +412,18 @@ bool c_dig(const std::string &args)
         add = wnl + row + wnl;
     std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
     next.f[F_WAYS] = maketext(applychanges(wt, ch));
-    std::string line = "dig " + std::string(dirs[k]) + " " + brief;
+    std::string line = "dig " + std::string(dirs[k].name) + " " + brief;
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
         want.w.nrooms = n + 1;
         want.w.exits.push_back(std::vector<int>(7, 0));
         want.w.exits[here][k] = n + 1;
-        want.w.exits[n + 1][opp[k]] = here;
+        want.w.exits[n + 1][dirs[k].opposite] = here;
         want.body.push_back(brief + "\n");
         return differs(want, after);
     });
     if (ok) {
-        say("Dug room %d %s of room %d, with its way back %s.\n", n + 1, dirs[k], here, dirs[opp[k]]);
+        say("Dug room %d %s of room %d, with its way back %s.\n", n + 1, dirs[k].name, here, dirs[dirs[k].opposite].name);
         moveto(n + 1);
     }
     return ok;
@@ -620,7 +618,7 @@ bool c_delroom(const std::string &args)
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6; k++)
             if (m.w.exits[q][k] == r && q != r)
-                refs.push_back("the " + std::string(dirs[k]) + " exit of room " + std::to_string(q) + " (becomes 0)");
+                refs.push_back("the " + std::string(dirs[k].name) + " exit of room " + std::to_string(q) + " (becomes 0)");
     for (size_t a = 0; a < m.objs.size(); a++)
         if (m.objs[a].room == r)
             refs.push_back("object " + std::to_string(a) + ", " + m.objs[a].title + " (starts in a random room)");
@@ -748,38 +746,38 @@ bool c_link(const std::string &args)
     if (old != NOEXIT && old != t) {
         if (!replace)
             return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace",
-                        dirs[k], here, roomname(old).c_str(), dirs[k], t, oneway ? " one-way" : "");
-        said.push_back("It replaces the " + std::string(dirs[k]) + " exit to " + roomname(old) + ".");
+                        dirs[k].name, here, roomname(old).c_str(), dirs[k].name, t, oneway ? " one-way" : "");
+        said.push_back("It replaces the " + std::string(dirs[k].name) + " exit to " + roomname(old) + ".");
     }
     e[here][k] = t;
     bool backmade = false;
     if (!oneway && t != here) {
-        int b = e[t][opp[k]];
+        int b = e[t][dirs[k].opposite];
         if (b == here) {
             backmade = true;
         } else if (b == NOEXIT || replace) {
             if (b != NOEXIT)
-                said.push_back("It replaces the " + std::string(dirs[opp[k]]) + " exit of room " + std::to_string(t) +
+                said.push_back("It replaces the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " + std::to_string(t) +
                                " to " + roomname(b) + ".");
-            e[t][opp[k]] = here;
+            e[t][dirs[k].opposite] = here;
             backmade = true;
         } else {
-            said.push_back("The way back was not made: the " + std::string(dirs[opp[k]]) + " exit of room " +
+            said.push_back("The way back was not made: the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " +
                            std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
         }
     }
     if (oneway)
         notes[here] = addclause(trueclauses(notes[here], here, e), clause(k, t));
-    std::string line = "link " + std::string(dirs[k]) + " " + std::to_string(t) + (oneway ? " one-way" : "") +
+    std::string line = "link " + std::string(dirs[k].name) + " " + std::to_string(t) + (oneway ? " one-way" : "") +
                        (replace ? " replace" : "");
     if (!exitedit(e, notes, line))
         return false;
     if (oneway)
-        say("Linked %s from room %d to %s, one way (noted on room %d's separator line).\n", dirs[k], here,
+        say("Linked %s from room %d to %s, one way (noted on room %d's separator line).\n", dirs[k].name, here,
             roomname(t).c_str(), here);
     else
-        say("Linked %s from room %d to %s%s.\n", dirs[k], here, roomname(t).c_str(),
-            backmade && t != here ? (", and " + std::string(dirs[opp[k]]) + " back").c_str() : "");
+        say("Linked %s from room %d to %s%s.\n", dirs[k].name, here, roomname(t).c_str(),
+            backmade && t != here ? (", and " + std::string(dirs[dirs[k].opposite].name) + " back").c_str() : "");
     for (const std::string &s : said)
         say("%s\n", s.c_str());
     return true;
@@ -798,17 +796,17 @@ bool c_unlink(const std::string &args)
     exittable e = ed.m.w.exits;
     int t = e[here][k];
     if (t == NOEXIT)
-        return fail("Room %d has no %s exit.", here, dirs[k]);
+        return fail("Room %d has no %s exit.", here, dirs[k].name);
     e[here][k] = NOEXIT;
     bool both = false;
-    if (!oneway && t != BLOCKED && t != here && e[t][opp[k]] == here) {
-        e[t][opp[k]] = NOEXIT;
+    if (!oneway && t != BLOCKED && t != here && e[t][dirs[k].opposite] == here) {
+        e[t][dirs[k].opposite] = NOEXIT;
         both = true;
     }
-    if (!exitedit(e, ed.m.w.note, "unlink " + std::string(dirs[k]) + (oneway ? " one-way" : "")))
+    if (!exitedit(e, ed.m.w.note, "unlink " + std::string(dirs[k].name) + (oneway ? " one-way" : "")))
         return false;
-    say("Removed the %s exit of room %d to %s%s.\n", dirs[k], here, roomname(t).c_str(),
-        both ? (", and its way back " + std::string(dirs[opp[k]])).c_str() : "");
+    say("Removed the %s exit of room %d to %s%s.\n", dirs[k].name, here, roomname(t).c_str(),
+        both ? (", and its way back " + std::string(dirs[dirs[k].opposite].name)).c_str() : "");
     return true;
 }
 
@@ -823,31 +821,31 @@ bool c_void(const std::string &args)
     int here = ed.here;
     exittable e = ed.m.w.exits;
     if (e[here][k] != NOEXIT && e[here][k] != BLOCKED && w.size() < 2)
-        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace", dirs[k],
-                    here, roomname(e[here][k]).c_str(), dirs[k]);
+        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace", dirs[k].name,
+                    here, roomname(e[here][k]).c_str(), dirs[k].name);
     e[here][k] = BLOCKED;
-    if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k]) + (w.size() == 2 ? " replace" : "")))
+    if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k].name) + (w.size() == 2 ? " replace" : "")))
         return false;
     say("The %s exit of room %d is now the void (200).\n"
         "Walking and wandering NPCs refuse it, but a player fleeing a fight may run\n"
         "through it and land in room 200: no text, nobody there and no exits, where\n"
         "only warp or a recall scroll gets them out. Describe the exit so that only\n"
         "panic would take it.\n",
-        dirs[k], here);
+        dirs[k].name, here);
     return true;
 }
 }  // namespace
 
 // ---- shared with the other files ----
 
-const char *dirword(int k) { return k >= 1 && k <= 6 ? dirs[k] : ""; }
-int opposite(int k) { return k >= 1 && k <= 6 ? opp[k] : 0; }
+const char *dirword(int k) { return k >= 1 && k <= 6 ? dirs[k].name : ""; }
+int opposite(int k) { return k >= 1 && k <= 6 ? dirs[k].opposite : 0; }
 
 int dirnum(const std::string &w)
 {
     std::string l = lower(w);
     for (int k = 1; k <= 6; k++)
-        if (l == dirs[k] || (l.size() == 1 && l[0] == dirs[k][0]))
+        if (l == dirs[k].name || (l.size() == 1 && l[0] == dirs[k].name[0]))
             return k;
     return 0;
 }
@@ -873,22 +871,8 @@ std::string brief_of(int room)
     return ed.m.w.brief[room];
 }
 
-// The one place that asks the game for a room by number. The game's
-// roomdesc shows the player's room, or (once it takes the room) the room
-// given; either is called as it stands, so the switch needs no edit here.
-template <typename R, typename B> static void describe(R room, B brief)
-{
-    if constexpr (requires { roomdesc(room, brief); }) {
-        roomdesc(room, brief);
-    } else {
-        int16_t keep = pl.curloc;
-        pl.curloc = (int16_t)room;
-        roomdesc(brief);
-        pl.curloc = keep;
-    }
-}
-
-void roomtext(int room, int brief) { describe(room, brief); }
+// The room as the game shows it, by its number.
+void roomtext(int room, int brief) { roomdesc(room, brief); }
 
 void showroom(int room)
 {
@@ -924,7 +908,7 @@ void showroom(int room)
         int t = m.w.exits[room][k];
         if (t == NOEXIT)
             continue;
-        ex += std::string(ex.empty() ? "" : "; ") + dirs[k] + " ";
+        ex += std::string(ex.empty() ? "" : "; ") + dirs[k].name + " ";
         if (t == BLOCKED) {
             ex += "200 the void (only a fleeing player takes it)";
             continue;
