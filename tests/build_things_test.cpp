@@ -1,0 +1,476 @@
+// orlesk-build's objects, NPC types and help entries: every field entry
+// good and bad, records made, edited and deleted and read back with the
+// game's own readers, untouched bytes kept.
+#include "editor/records.h"
+#include "tools/check.h"
+#include "game/state.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using files = std::map<std::string, std::string>;
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string help_for_all()
+{
+    std::string h;
+    for (const std::string &t : screentopics())
+        h += t + "\n  about " + t + "\n~\n";
+    return h + "_\n";
+}
+
+files fixture()
+{
+    return {
+        {"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"},
+        {"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"},
+        {"obj.dat", "TYPES OF OBJ'S: 1\n1,5,0,1,0,0,0,6\nA dented helmet lies here.\n"
+                    "a dented helmet\nhelmet\ndented\nnull\ncap\n"
+                    "\n2,0,0,2,0,0,0,13\nA leather belt lies here.\na leather belt\nbelt\n"
+                    "buckle\nnull\nstrap\n"},
+        {"npc.dat", "TYPES OF NPC'S: 1\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n"
+                    "A stray dog sniffs about.\na stray dog\ndog\nstray\nnull\nhound\n"},
+        {"help.dat", help_for_all()},
+    };
+}
+
+// A world in a temporary folder, removed again with the object.
+struct world_dir {
+    std::string path;
+    explicit world_dir(const files &f)
+    {
+        char tmpl[] = "/tmp/orlesk-things-XXXXXX";
+        path = mkdtemp(tmpl);
+        for (auto &[name, body] : f) {
+            std::ofstream out(path + "/" + name, std::ios::binary);
+            out << body;
+        }
+    }
+    ~world_dir() { std::filesystem::remove_all(path); }
+};
+
+// What the game's readers make of the world: its report, and the objects
+// and NPCs they loaded, kept before the next load overwrites them.
+struct loaded {
+    worldview w;
+    std::vector<o> objs;
+    std::vector<n> npcs;
+    int filenpc;
+};
+loaded load(const files &f)
+{
+    world_dir d(f);
+    loaded l;
+    l.w = check_world(d.path);
+    for (int i = 0; i <= maxobj; i++)
+        l.objs.push_back(obj[i]);
+    for (int i = 0; i <= maxnpc; i++)
+        l.npcs.push_back(npc[i]);
+    l.filenpc = filenpc;
+    return l;
+}
+
+std::string report(const worldview &w)
+{
+    std::string s;
+    for (const diagnostic &d : w.diags)
+        s += diagline(d) + "\n";
+    return s;
+}
+
+fieldctx ctx(const recfile *f = nullptr, int self = -1)
+{
+    fieldctx c;
+    c.nrooms = 3;
+    c.here = 2;
+    c.file = f;
+    c.self = self;
+    return c;
+}
+
+struct entry {
+    const char *field;
+    const char *value;
+    const char *message;  // a part of the refusal, or null for a good entry
+};
+
+void run_entries(bool npcs, int index, const std::vector<entry> &table)
+{
+    std::string text = fixture()[npcs ? "npc.dat" : "obj.dat"];
+    for (const entry &e : table) {
+        std::string t = text, msg;
+        recfile f;
+        ASSERT_TRUE(recsplit(t, npcs, &f, &msg)) << msg;
+        std::vector<std::string> warn;
+        bool ok = thing_set(t, npcs, index, e.field, e.value, ctx(&f, index), &msg, &warn);
+        SCOPED_TRACE(std::string(e.field) + " " + e.value);
+        if (e.message) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(msg.find(e.message), std::string::npos) << msg;
+            EXPECT_EQ(t, text) << "a refused value must store nothing";
+        } else {
+            EXPECT_TRUE(ok) << msg;
+        }
+    }
+}
+
+TEST(BuildFields, ObjectEntries)
+{
+    run_entries(false, 0, {
+        {"title", "A bright helmet lies here.", nullptr},
+        {"title", "", "must not be empty"},
+        {"title", " A helmet.", "must not begin with a blank"},
+        {"title", std::string(78, 'x').c_str(), nullptr},
+        {"title", std::string(79, 'x').c_str(), "shorten it by 1"},
+        {"title", "tab\there", "control character"},
+        {"short", std::string(38, 's').c_str(), nullptr},
+        {"short", std::string(39, 's').c_str(), "at most 38"},
+        {"short", "", "must not be empty"},
+        {"synonyms", "helm cap", nullptr},
+        {"synonyms", "Helm", "in lower case: helm"},
+        {"synonyms", std::string(19, 'h').c_str(), nullptr},
+        {"synonyms", std::string(20, 'h').c_str(), "at most 19"},
+        {"synonyms", "null null", "at least one synonym"},
+        {"synonyms", "a b c d e", "at most four"},
+        {"synonyms", "nullity", "begins with null"},
+        {"synonyms", "caf\xc3\xa9", "plain ASCII"},
+        {"syn", "helm", nullptr},
+        {"start", "here", nullptr},
+        {"start", "3", nullptr},
+        {"start", "random", nullptr},
+        {"start", "4", "from 0 to 3"},
+        {"start", "-1", "from 0 to 3"},
+        {"start", "north", "(or here, or random)"},
+        {"slot", "head", nullptr},
+        {"slot", "2", "give it slot finger"},
+        {"slot", "4", "give it slot neck"},
+        {"slot", "15", "give it slot wrist"},
+        {"slot", "18", "from 0 to 17"},
+        {"slot", "hat", "one of none, finger"},
+        {"slot", "wielded", "set armour 0 first"},
+        {"slot", "held", "set armour 0 first"},
+        {"armour", "7", nullptr},
+        {"armour", "many", "whole number"},
+        {"armor", "101", "from -100 to 100"},
+        {"dice", "2d6", "set slot wielded first"},
+        {"bonus", "3", nullptr},
+        {"bonus", "x", "whole number"},
+        {"scroll", "recall", "set slot none first"},
+        {"scroll", "sometimes", "none, recall"},
+        {"take", "no", nullptr},
+        {"take", "maybe", "yes or no"},
+        {"food", "3", nullptr},
+        {"water", "1.5", "whole number"},
+        {"colour", "red", "no field \"colour\""},
+    });
+}
+
+TEST(BuildFields, ObjectRulesAcrossFields)
+{
+    // A weapon: armour 0, then wielded, then its dice; a scroll: slot none.
+    std::string t = fixture()["obj.dat"], msg;
+    fieldctx c = ctx();
+    auto set = [&](const char *f, const char *v) {
+        std::vector<std::string> w;
+        recfile rf;
+        recsplit(t, false, &rf, &msg);
+        c.file = &rf;
+        c.self = 0;
+        return thing_set(t, false, 0, f, v, c, &msg, &w);
+    };
+    EXPECT_TRUE(set("armour", "0"));
+    EXPECT_TRUE(set("bonus", "0"));
+    EXPECT_TRUE(set("slot", "wielded")) << msg;
+    EXPECT_FALSE(set("armour", "2"));
+    EXPECT_NE(msg.find("keeps armour 0"), std::string::npos) << msg;
+    EXPECT_FALSE(set("bonus", "2"));
+    EXPECT_NE(msg.find("set them with dice"), std::string::npos);
+    EXPECT_TRUE(set("dice", "2d6")) << msg;
+    EXPECT_FALSE(set("dice", "2d"));
+    EXPECT_FALSE(set("dice", "0d6"));
+    EXPECT_FALSE(set("slot", "finger"));
+    EXPECT_NE(msg.find("set dice 0d0 first"), std::string::npos) << msg;
+    EXPECT_TRUE(set("slot", "none"));
+    EXPECT_TRUE(set("scroll", "recall"));
+    EXPECT_FALSE(set("slot", "head"));
+    EXPECT_NE(msg.find("set scroll none first"), std::string::npos);
+    recfile rf;
+    ASSERT_TRUE(recsplit(t, false, &rf, &msg));
+    thing th = thingof(rf, 0);
+    EXPECT_EQ(th.num[O_WORN], 0);
+    EXPECT_EQ(th.num[O_MAGIC], 1);
+    EXPECT_EQ(th.num[O_HITROLL], 2);
+    EXPECT_EQ(th.num[O_DAMROLL], 6);
+}
+
+TEST(BuildFields, NpcEntries)
+{
+    run_entries(true, 0, {
+        {"copies", "3", nullptr},
+        {"copies", "100", nullptr},
+        {"copies", "101", "from 0 to 100"},
+        {"copies", "-1", "from 0 to 100"},
+        {"title", "", "must not be empty"},
+        {"title", "A dog.", nullptr},
+        {"synonyms", "null dog", "must not be null"},
+        {"synonyms", "mutt", nullptr},
+        {"attack", "no", nullptr},
+        {"start", "200", "from 0 to 3"},
+        {"start", "here", nullptr},
+        {"wander", "no", nullptr},
+        {"wander", "sometimes", "yes or no"},
+        {"exp", "4000000000", nullptr},
+        {"exp", "-1", "from 0 to"},
+        {"gold", "40000", "from -32768 to 32767"},
+        {"position", "sitting", nullptr},
+        {"position", "5", "never wanders"},
+        {"level", "12", nullptr},
+        {"slot", "head", "no field \"slot\""},
+    });
+}
+
+TEST(BuildFields, CopiesAcrossTypesAtMostOneHundred)
+{
+    std::string t = fixture()["npc.dat"], msg;
+    fieldctx c = ctx();
+    int idx;
+    ASSERT_TRUE(thing_new(t, true, "rat", c, &idx, &msg)) << msg;
+    EXPECT_EQ(idx, 1);
+    recfile f;
+    ASSERT_TRUE(recsplit(t, true, &f, &msg));
+    c.file = &f;
+    c.self = 1;
+    EXPECT_TRUE(thing_set(t, true, 1, "copies", "98", c, &msg, nullptr)) << msg;
+    ASSERT_TRUE(recsplit(t, true, &f, &msg));
+    EXPECT_FALSE(thing_set(t, true, 1, "copies", "99", c, &msg, nullptr));
+    EXPECT_NE(msg.find("give at most 98 copies"), std::string::npos) << msg;
+    EXPECT_FALSE(thing_new(t, true, "bat", c, &idx, &msg));
+    EXPECT_NE(msg.find("100 NPCs"), std::string::npos) << msg;
+}
+
+TEST(BuildFields, SynonymsFollowTheFourthSynonymRule)
+{
+    std::string t = fixture()["obj.dat"], msg;
+    fieldctx c = ctx();
+    ASSERT_TRUE(thing_set(t, false, 0, "synonyms", "ring band null null", c, &msg, nullptr));
+    recfile f;
+    recsplit(t, false, &f, &msg);
+    thing th = thingof(f, 0);
+    // Taken: a real word stands in place 4.
+    EXPECT_EQ(th.text[T_SYN1], "ring");
+    EXPECT_EQ(th.text[T_SYN4], "band");
+    ASSERT_TRUE(thing_set(t, false, 0, "take", "no", c, &msg, nullptr));
+    recsplit(t, false, &f, &msg);
+    th = thingof(f, 0);
+    EXPECT_EQ(th.text[T_SYN1], "ring");
+    EXPECT_EQ(th.text[T_SYN2], "band");
+    EXPECT_EQ(th.text[T_SYN4], "null");
+    EXPECT_FALSE(thing_set(t, false, 0, "synonyms", "a b c d", c, &msg, nullptr));
+    EXPECT_NE(msg.find("room for three"), std::string::npos);
+}
+
+TEST(BuildFields, BucklerTrapIsWarned)
+{
+    std::string t = fixture()["obj.dat"], msg;
+    recfile f;
+    ASSERT_TRUE(recsplit(t, false, &f, &msg));
+    std::vector<std::string> warn;
+    ASSERT_TRUE(thing_set(t, false, 0, "synonyms", "buckler shield", ctx(&f, 0), &msg, &warn));
+    ASSERT_EQ(warn.size(), 1u);
+    EXPECT_NE(warn[0].find("typing buckler names that one too"), std::string::npos) << warn[0];
+    warn.clear();
+    ASSERT_TRUE(recsplit(t, false, &f, &msg));
+    ASSERT_TRUE(thing_set(t, false, 1, "synonyms", "belt buck", ctx(&f, 1), &msg, &warn));
+    ASSERT_EQ(warn.size(), 1u);
+    EXPECT_NE(warn[0].find("\"buck\" begins object 0"), std::string::npos) << warn[0];
+}
+
+TEST(BuildRecords, FilesCutAndJoinedByteForByte)
+{
+    for (const char *name : {"obj.dat", "npc.dat"}) {
+        std::string text = slurp(std::string(ORLESK_DATA) + "/" + name);
+        for (bool crlf : {false, true}) {
+            std::string s = text;
+            if (crlf) {
+                s.clear();
+                for (char c : text)
+                    s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            }
+            recfile f;
+            std::string msg;
+            ASSERT_TRUE(recsplit(s, name[0] == 'n', &f, &msg)) << msg;
+            EXPECT_EQ(recjoin(f), s);
+        }
+    }
+}
+
+TEST(BuildRecords, FilesTheGameReadsShiftedAreRefused)
+{
+    struct bad {
+        const char *text;
+        const char *message;
+    } table[] = {
+        {"TYPES OF OBJ'S 0\n", "header"},
+        {"TYPES OF OBJ'S: 1\n1,0,0,0,0,0,0,0\nA.\na\nb\nc\nd\ne\n", "file holds 1"},
+        {"TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0\nA.\na\nb\nc\nd\ne\n", "8 numbers"},
+        {"TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA.\na\nb\nc\nd\n", "ends inside object 0"},
+        {"TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA.\na\nbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\nc\nd\ne\n",
+         "obj.dat:5: this line of object 0 is longer than 28"},
+        {"TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA.\na\nb\nc\nd\ne\nf\n", "more records follow"},
+        {"TYPES OF OBJ'S: 0\n1,0,0,0,0,0,0,0\nA.\na\nb\nc\nd\ne", "no line end"},
+    };
+    for (const bad &b : table) {
+        recfile f;
+        std::string msg;
+        EXPECT_FALSE(recsplit(b.text, false, &f, &msg)) << b.text;
+        EXPECT_NE(msg.find(b.message), std::string::npos) << msg;
+    }
+}
+
+// Made, edited, placed and deleted, step by step: after each step the
+// game's readers load what was meant, the header counts right, and every
+// other record keeps its bytes.
+TEST(BuildRecords, StepsReadBackWithTheGamesReaders)
+{
+    files f = fixture();
+    std::string msg;
+    fieldctx c = ctx();
+    int idx;
+    auto check = [&](int objs, int types) {
+        loaded l = load(f);
+        EXPECT_EQ(report(l.w), "");
+        EXPECT_EQ((int)l.objs.size(), objs);
+        EXPECT_EQ(l.filenpc, types);
+        return l;
+    };
+    std::string helmet = "1,5,0,1,0,0,0,6\nA dented helmet lies here.\na dented helmet\nhelmet\n"
+                         "dented\nnull\ncap\n";
+    ASSERT_TRUE(thing_new(f["obj.dat"], false, "lantern", c, &idx, &msg)) << msg;
+    EXPECT_EQ(idx, 2);
+    EXPECT_EQ(f["obj.dat"].substr(0, 18), "TYPES OF OBJ'S: 2\n");
+    loaded l = check(3, 1);
+    EXPECT_STREQ(l.objs[2].small, "a lantern");
+    EXPECT_EQ(l.objs[2].curloc, 2);
+    EXPECT_STREQ(l.objs[2].syn[4], "lantern");
+    recfile rf;
+    ASSERT_TRUE(recsplit(f["obj.dat"], false, &rf, &msg));
+    c.file = &rf;
+    c.self = 2;
+    ASSERT_TRUE(thing_set(f["obj.dat"], false, 2, "slot", "held", c, &msg, nullptr)) << msg;
+    ASSERT_TRUE(thing_set(f["obj.dat"], false, 2, "start", "3", c, &msg, nullptr)) << msg;
+    ASSERT_TRUE(thing_set(f["obj.dat"], false, 2, "title", "A brass lantern hangs here.", c, &msg,
+                          nullptr));
+    l = check(3, 1);
+    EXPECT_EQ(l.objs[2].worn, 17);
+    EXPECT_EQ(l.objs[2].curloc, 3);
+    EXPECT_STREQ(l.objs[2].title, "A brass lantern hangs here.");
+    EXPECT_NE(f["obj.dat"].find(helmet), std::string::npos);
+
+    ASSERT_TRUE(thing_delete(f["obj.dat"], false, 1, &msg)) << msg;
+    EXPECT_EQ(f["obj.dat"].substr(0, 18), "TYPES OF OBJ'S: 1\n");
+    l = check(2, 1);
+    EXPECT_STREQ(l.objs[1].small, "a lantern");
+    EXPECT_EQ(f["obj.dat"].find("TYPES OF OBJ'S: 1\n" + helmet), 0u);
+
+    ASSERT_TRUE(thing_delete(f["obj.dat"], false, 0, &msg));
+    ASSERT_TRUE(thing_delete(f["obj.dat"], false, 0, &msg));
+    EXPECT_EQ(f["obj.dat"], "TYPES OF OBJ'S: -1\n");
+    check(0, 1);
+
+    std::string dog = f["npc.dat"].substr(f["npc.dat"].find('\n') + 1);
+    c.file = nullptr;
+    ASSERT_TRUE(thing_new(f["npc.dat"], true, "rat", c, &idx, &msg)) << msg;
+    EXPECT_EQ(f["npc.dat"].substr(0, 18), "TYPES OF NPC'S: 2\n");
+    EXPECT_EQ(f["npc.dat"].find(dog), 18u);
+    l = check(0, 2);
+    ASSERT_EQ(l.npcs.size(), 3u);
+    EXPECT_STREQ(l.npcs[2].syn[1], "rat");
+    EXPECT_EQ(l.npcs[2].curloc, 2);
+    ASSERT_TRUE(thing_set(f["npc.dat"], true, 1, "wander", "yes", c, &msg, nullptr));
+    ASSERT_TRUE(thing_set(f["npc.dat"], true, 1, "copies", "4", c, &msg, nullptr));
+    l = check(0, 2);
+    ASSERT_EQ(l.npcs.size(), 6u);
+    EXPECT_EQ(l.npcs[5].mobility, 1);
+    ASSERT_TRUE(thing_delete(f["npc.dat"], true, 0, &msg));
+    l = check(0, 1);
+    EXPECT_EQ(l.npcs.size(), 4u);
+    EXPECT_EQ(f["npc.dat"].substr(0, 18), "TYPES OF NPC'S: 1\n");
+}
+
+TEST(BuildRecords, CrLfFileKeepsItsLineEnds)
+{
+    std::string s, lf = fixture()["obj.dat"];
+    for (char c : lf)
+        s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string msg;
+    int idx;
+    ASSERT_TRUE(thing_new(s, false, "cup", ctx(), &idx, &msg)) << msg;
+    ASSERT_TRUE(thing_set(s, false, 0, "armour", "2", ctx(), &msg, nullptr));
+    EXPECT_EQ(s.find("\n", 0), s.find("\r\n") + 1);
+    for (size_t i = 0; i < s.size(); i++)
+        if (s[i] == '\n') {
+            EXPECT_EQ(s[i - 1], '\r') << i;
+        }
+}
+
+TEST(BuildHelp, EntriesListedAgainstTheShortScreen)
+{
+    std::string h = help_for_all();
+    helpfile hf = helpsplit(h);
+    EXPECT_EQ(hf.entries.size(), screentopics().size());
+    EXPECT_EQ(helplist(hf).find("Missing"), std::string::npos);
+    std::string msg;
+    std::vector<std::string> warn;
+    ASSERT_TRUE(help_delete(h, "hold", &msg, &warn)) << msg;
+    ASSERT_EQ(warn.size(), 1u);
+    EXPECT_NE(warn[0].find("help HOLD now finds nothing"), std::string::npos);
+    std::string list = helplist(helpsplit(h));
+    EXPECT_NE(list.find("Missing: the short help screen names HOLD,"), std::string::npos) << list;
+    EXPECT_NE(list.find("* help WAYS"), std::string::npos) << list;
+}
+
+TEST(BuildHelp, EntriesWrittenChecked)
+{
+    std::string h = "DROP\n  drop it\n~ a note kept\n_\n";
+    std::string msg;
+    std::vector<std::string> warn;
+    struct bad {
+        std::vector<std::string> body;
+        const char *message;
+    } table[] = {
+        {{}, "the entry is empty"},
+        {{"SWIM", std::string(79, 'x')}, "line 2 holds 79 characters"},
+        {{"SWIM", "~ oops"}, "line 2 begins with \"~\""},
+        {{"SWIM", "_"}, "ends the help file"},
+        {{"FLY"}, "must begin with the topic, SWIM"},
+    };
+    for (const bad &b : table) {
+        std::string t = h;
+        EXPECT_FALSE(help_put(t, "swim", b.body, &msg, &warn));
+        EXPECT_NE(msg.find(b.message), std::string::npos) << msg;
+        EXPECT_EQ(t, h);
+    }
+    ASSERT_TRUE(help_put(h, "swim", {"SWIM", "  swim across", std::string(78, 'y')}, &msg, &warn));
+    EXPECT_EQ(h, "DROP\n  drop it\n~ a note kept\nSWIM\n  swim across\n" + std::string(78, 'y') +
+                     "\n~\n_\n");
+    warn.clear();
+    ASSERT_TRUE(help_put(h, "drop", {"DROP", "  let it fall", "Carried things fall."}, &msg, &warn));
+    EXPECT_EQ(help_body(h, "drop").size(), 3u);
+    ASSERT_EQ(warn.size(), 1u);
+    EXPECT_NE(warn[0].find("help Carried would find it"), std::string::npos) << warn[1];
+    ASSERT_TRUE(help_delete(h, "drop", &msg, nullptr));
+    EXPECT_EQ(h, "SWIM\n  swim across\n" + std::string(78, 'y') + "\n~\n_\n");
+}
+
+}  // namespace
