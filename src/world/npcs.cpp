@@ -104,6 +104,9 @@ void initnpc()
                            &b->damroll, &b->bonus);
         if (world_report)
             npcnumbers(&r, t, made, at);
+        // The buffer still holds the file's room: the editor reads it here.
+        if (world_mark)
+            world_mark(r.name, at, t, nullptr);
         // The "\n" that closes the numbers swallows all white space after them.
         if (made == 14)
             rd_scan(&r, "\n");

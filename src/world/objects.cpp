@@ -114,6 +114,9 @@ void initobj()
                            &x->damroll, &x->food, &x->water, &x->magic, &x->worn);
         if (world_report)
             objnumbers(&r, a, made, at);
+        // Before a room is drawn: the editor learns the file's own value.
+        if (world_mark)
+            world_mark(r.name, at, a, nullptr);
         // The "\n" that closes the numbers swallows all white space after them.
         if (made == 8)
             rd_scan(&r, "\n");

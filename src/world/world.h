@@ -43,7 +43,9 @@ extern void (*world_report)(const char *file, int line, int severity, const char
 // Optional hook telling where the entries of a file begin, so that checks
 // made on the loaded tables can name a line: every room separator of
 // room.dat (index: the room it begins; text: the rest of the line, line end
-// removed) and every row of ways.dat (index: the room; text: null).
+// removed) and every row of ways.dat (index: the room; text: null); the
+// numbers line of every object of obj.dat and NPC type of npc.dat (index:
+// from 0; text: null), called while the record still holds the file's room.
 extern void (*world_mark)(const char *file, int line, int index, const char *text);
 // Formats a report on r's file through the hook. Dropped without the hook,
 // and once r is shifted.

@@ -1,0 +1,474 @@
+// The editor's core: the command table, how an edit is made, undone and
+// journalled, and how the builder is talked to.
+#include "editor/editor.h"
+#include "world/world.h"
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+session ed;
+
+const texts &ed_world() { return ed.hist[ed.cur].t; }
+
+// ---- talking ----
+
+static std::string vformat(const char *fmt, va_list ap)
+{
+    char buf[1024];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    return buf;
+}
+
+void say(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    fputs(s.c_str(), stdout);
+    fflush(stdout);
+}
+
+bool fail(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    if (ed.script && !ed.replaying) {
+        fflush(stdout);
+        fprintf(stderr, "orlesk-build: line %d: %s\n", ed.lineno, s.c_str());
+        ed.failed = true;
+    } else {
+        say("%s\n", s.c_str());
+    }
+    return false;
+}
+
+// The replayed journal feeds its lines here instead of the input.
+static std::vector<std::string> *feed;
+static size_t feedat;
+
+bool readline(const std::string &prompt, std::string &out)
+{
+    if (feed) {
+        if (feedat >= feed->size())
+            return false;
+        out = (*feed)[feedat++];
+        return true;
+    }
+    if (!ed.script)
+        say("%s", prompt.c_str());
+    out.clear();
+    int c;
+    bool any = false;
+    while ((c = getchar()) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        out += (char)c;
+    }
+    if (!out.empty() && out.back() == '\r')
+        out.pop_back();
+    if (any)
+        ed.lineno++;
+    return any;
+}
+
+bool ask(const std::string &question, bool unasked)
+{
+    if (ed.script || feed)
+        return unasked;
+    for (;;) {
+        std::string a;
+        if (!readline(question + " [y/n] ", a))
+            return false;
+        if (a == "y" || a == "yes" || a == "Y")
+            return true;
+        if (a == "n" || a == "no" || a == "N")
+            return false;
+        say("Please answer y or n.\n");
+    }
+}
+
+bool readlines(std::vector<std::string> &out)
+{
+    out.clear();
+    std::string l;
+    while (readline("| ", l)) {
+        if (l == ".")
+            return true;
+        out.push_back(l.size() > 0 && l[0] == '.' ? l.substr(1) : l);
+    }
+    return false;
+}
+
+// ---- $EDITOR ----
+
+static const char *editor_command()
+{
+    const char *v = getenv("VISUAL");
+    if (v && *v)
+        return v;
+    v = getenv("EDITOR");
+    return v && *v ? v : nullptr;
+}
+
+bool has_editor() { return !ed.script && !feed && editor_command(); }
+
+bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok)
+{
+    ok = false;
+    std::string path = tooldir(ed.dir) + "/edit-XXXXXX.txt";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    int fd = mkstemps(name.data(), 4);
+    if (fd < 0)
+        return fail("Cannot make a scratch file for the editor in %s: %s", tooldir(ed.dir).c_str(),
+                    strerror(errno));
+    bool wrote = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    wrote = fsync(fd) == 0 && wrote;
+    if (close(fd) != 0 || !wrote) {
+        unlink(name.data());
+        return fail("Cannot write the scratch file %s", name.data());
+    }
+    for (;;) {
+        // The builder's editor, as git runs it: the variable may hold options.
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.data(), (char *)nullptr);
+            _exit(127);
+        }
+        int st = 0;
+        while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (pid < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+            say("The editor failed; your text stays in %s.\n", name.data());
+            return false;
+        }
+        bool rd = false;
+        std::string got = read_file(name.data(), rd);
+        if (!rd) {
+            say("Cannot read %s back; your text stays there.\n", name.data());
+            return false;
+        }
+        std::string why = check(got);
+        if (why.empty()) {
+            text = got;
+            unlink(name.data());
+            ok = true;
+            return true;
+        }
+        say("%s\n", why.c_str());
+        if (!ask("Edit the text again?", false)) {
+            say("Nothing stored; your text stays in %s.\n", name.data());
+            return false;
+        }
+    }
+}
+
+// ---- edits ----
+
+// New reports of the checker: those the world before did not have. Line
+// numbers shift with the text, so they are compared without them.
+static void shownew(const meaning &before, const meaning &after)
+{
+    std::map<std::string, int> had;
+    for (const diagnostic &d : before.w.diags)
+        had[d.file + "\x01" + std::to_string(d.severity) + d.msg]++;
+    for (const diagnostic &d : after.w.diags) {
+        auto it = had.find(d.file + "\x01" + std::to_string(d.severity) + d.msg);
+        if (it != had.end() && it->second > 0) {
+            it->second--;
+            continue;
+        }
+        say("%s\n", diagline(d).c_str());
+    }
+}
+
+static void setstate(int to)
+{
+    meaning before = std::move(ed.m);
+    ed.cur = to;
+    ed.m = readworld(ed_world());
+    shownew(before, ed.m);
+    if (ed.here > ed.m.w.nrooms)
+        ed.here = 1;
+    if (ed.before > ed.m.w.nrooms)
+        ed.before = ed.here;
+}
+
+bool apply_edit(const texts &next, const std::string &line,
+                const std::function<std::string(const meaning &, const meaning &)> &verify)
+{
+    meaning after = readworld(next);
+    std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
+    if (!why.empty()) {
+        edplat_texts(ed_world());
+        return fail("Not done: %s.", why.c_str());
+    }
+    if (!journal_add("@" + std::to_string(ed.cmdroom) + " " + line)) {
+        edplat_texts(ed_world());
+        return fail("Not done: the journal in %s cannot be written, so the edit could be lost.",
+                    tooldir(ed.dir).c_str());
+    }
+    ed.hist.resize(ed.cur + 1);
+    if (ed.savedat > ed.cur)
+        ed.savedat = -1;  // the saved state can no longer be reached by redo
+    ed.hist.push_back({next, line});
+    meaning before = std::move(ed.m);
+    ed.cur++;
+    ed.m = std::move(after);
+    shownew(before, ed.m);
+    return true;
+}
+
+// ---- the core's commands ----
+
+static std::string firstline(const std::string &s)
+{
+    return s.substr(0, s.find('\n'));
+}
+
+static bool c_undo(const std::string &)
+{
+    if (ed.cur == 0)
+        return fail("Nothing to undo.");
+    if (!journal_add("undo"))
+        return fail("Not done: the journal cannot be written.");
+    say("Undone: %s\n", firstline(ed.hist[ed.cur].line).c_str());
+    setstate(ed.cur - 1);
+    return true;
+}
+
+static bool c_redo(const std::string &)
+{
+    if (ed.cur + 1 >= (int)ed.hist.size())
+        return fail("Nothing to redo.");
+    if (!journal_add("redo"))
+        return fail("Not done: the journal cannot be written.");
+    say("Redone: %s\n", firstline(ed.hist[ed.cur + 1].line).c_str());
+    setstate(ed.cur + 1);
+    return true;
+}
+
+static bool c_changes(const std::string &)
+{
+    if (!unsaved()) {
+        say("No unsaved edits.\n");
+        return true;
+    }
+    if (ed.savedat >= 0 && ed.savedat > ed.cur) {
+        say("Undone since the save:\n");
+        for (int i = ed.savedat; i > ed.cur; i--)
+            say("  %s\n", firstline(ed.hist[i].line).c_str());
+        return true;
+    }
+    int from = ed.savedat < 0 ? 0 : ed.savedat;
+    say("Unsaved edits:\n");
+    for (int i = from + 1; i <= ed.cur; i++)
+        say("  %s\n", firstline(ed.hist[i].line).c_str());
+    return true;
+}
+
+static void fileschanged(std::vector<int> &out)
+{
+    for (int f = 0; f < NFILES; f++)
+        if (!same_text(ed.disk.f[f], ed_world().f[f]))
+            out.push_back(f);
+}
+
+static bool c_status(const std::string &)
+{
+    std::vector<int> ch;
+    fileschanged(ch);
+    say("World %s: %d rooms.\n", ed.dir.c_str(), ed.m.w.nrooms);
+    if (ch.empty()) {
+        say("Everything is saved.\n");
+        return true;
+    }
+    std::string names;
+    for (int f : ch)
+        names += std::string(names.empty() ? "" : ", ") + filenames[f];
+    say("Unsaved: %s.\n", names.c_str());
+    return c_changes("");
+}
+
+// The changed lines of one file: the lines between what the two texts
+// share at their start and at their end.
+static void difffile(int f)
+{
+    std::string a = ed.disk.f[f] ? *ed.disk.f[f] : "", b = ed_world().f[f] ? *ed_world().f[f] : "";
+    std::vector<size_t> la = linestarts(a), lb = linestarts(b);
+    int na = nlines(la), nb = nlines(lb);
+    int pre = 0;
+    while (pre < na && pre < nb && line_at(a, la, pre + 1) == line_at(b, lb, pre + 1))
+        pre++;
+    int suf = 0;
+    while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
+        suf++;
+    say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
+    say("@@ -%d,%d +%d,%d @@\n", pre + 1, na - pre - suf, pre + 1, nb - pre - suf);
+    for (int i = pre + 1; i <= na - suf; i++)
+        say("-%s\n", line_at(a, la, i).c_str());
+    for (int i = pre + 1; i <= nb - suf; i++)
+        say("+%s\n", line_at(b, lb, i).c_str());
+}
+
+static bool c_diff(const std::string &)
+{
+    std::vector<int> ch;
+    fileschanged(ch);
+    if (ch.empty())
+        say("No unsaved edits.\n");
+    for (int f : ch)
+        difffile(f);
+    return true;
+}
+
+// The room a message is about, from the line it names.
+static int roomofline(const worldview &w, const diagnostic &d)
+{
+    if (d.file == "room.dat") {
+        for (int r = w.nrooms; r >= 1; r--)
+            if (w.sepline[r] > 0 && d.line >= w.sepline[r])
+                return d.line < w.sepline[r + 1] || w.sepline[r + 1] == 0 ? r : 0;
+    } else if (d.file == "ways.dat") {
+        for (int r = w.nrooms; r >= 1; r--)
+            if (w.rowline[r] > 0 && d.line >= w.rowline[r])
+                return r;
+    }
+    return 0;
+}
+
+static bool c_check(const std::string &)
+{
+    const worldview &w = ed.m.w;
+    if (w.diags.empty())
+        say("The checker finds nothing wrong.\n");
+    for (const diagnostic &d : w.diags) {
+        int r = roomofline(w, d);
+        std::string at = r > 0 && d.msg.find("room " + std::to_string(r)) == std::string::npos
+                             ? " [room " + std::to_string(r) + "]"
+                             : "";
+        say("%s%s\n", diagline(d).c_str(), at.c_str());
+    }
+    say("%s", unsaved() ? "(line numbers as the files will be once saved)\n" : "");
+    return true;
+}
+
+static const command *findcommand(const std::string &word);
+
+static bool c_help(const std::string &args)
+{
+    if (!args.empty()) {
+        const command *c = findcommand(args);
+        if (!c)
+            return fail("No command %s; type help for the list.", args.c_str());
+        say("%s\n  %s\n", c->usage, c->help);
+        return true;
+    }
+    say("Commands (help COMMAND tells more):\n");
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            say("  %-28s %s\n", c.usage, c.help);
+    return true;
+}
+
+static bool c_quit(const std::string &)
+{
+    if (unsaved()) {
+        if (ed.script) {
+            ed.quit = true;
+            return true;
+        }
+        if (!ask("The world has unsaved edits. Leave without saving them?", false)) {
+            say("Type save to save them.\n");
+            return true;
+        }
+        journal_drop();
+    }
+    ed.quit = true;
+    return true;
+}
+
+static bool c_save(const std::string &) { return save_world(false); }
+static bool c_savebang(const std::string &) { return save_world(true); }
+
+const std::vector<command> core_commands = {
+    {"check", "check", "the checker's whole report on the world as it stands", c_check, false},
+    {"undo", "undo", "takes back the last edit", c_undo, false},
+    {"redo", "redo", "makes an undone edit again", c_redo, false},
+    {"changes", "changes", "lists the edits not saved yet", c_changes, false},
+    {"status", "status", "what is unsaved", c_status, false},
+    {"diff", "diff", "the unsaved edits as lines of the files", c_diff, false},
+    {"save", "save", "writes the changed files safely", c_save, false},
+    {"save!", "save!", "saves even with new checker errors, or over files changed on disk",
+     c_savebang, false},
+    {"help", "help [COMMAND]", "the commands, or one of them", c_help, false},
+    {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit, false},
+};
+
+static const command *findcommand(const std::string &word)
+{
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            if (word == c.word)
+                return &c;
+    return nullptr;
+}
+
+bool run_line(const std::string &raw)
+{
+    std::string line = raw;
+    size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return true;
+    line = line.substr(b);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    if (line[0] == '#')
+        return true;  // a comment in a script
+    if (line[0] == '@') {
+        int r = atoi(line.c_str() + 1);
+        size_t sp = line.find(' ');
+        if (r < 1 || r > ed.m.w.nrooms || sp == std::string::npos)
+            return fail("%s: no such room to run a command in.", line.c_str());
+        ed.here = r;
+        line = line.substr(sp + 1);
+    }
+    ed.cmdroom = ed.here;
+    size_t sp = line.find_first_of(" \t");
+    std::string word = line.substr(0, sp);
+    std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
+    for (char &c : word)
+        c = (char)tolower((unsigned char)c);
+    if (dirnum(word) && args.empty())
+        return findcommand("go")->run(word);
+    const command *c = findcommand(word);
+    if (!c)
+        return fail("Unknown command %s; type help for the list.", word.c_str());
+    return c->run(args);
+}
+
+int run_feed(std::vector<std::string> lines)
+{
+    std::vector<std::string> *outer = feed;
+    size_t at = feedat;
+    feed = &lines;
+    feedat = 0;
+    ed.replaying = true;
+    int failed = 0;
+    std::string l;
+    while (readline("", l))
+        failed += run_line(l) ? 0 : 1;
+    ed.replaying = false;
+    feed = outer;
+    feedat = at;
+    return failed;
+}

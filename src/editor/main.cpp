@@ -1,0 +1,229 @@
+// orlesk-build: the world editor. Opens a world, walks it and edits it
+// through commands typed at a terminal or read from a script.
+#include "editor/editor.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern const unsigned char bundled_help[];  // the bundled world's help.dat
+extern const size_t bundled_help_size;
+
+namespace {
+const char usage[] =
+    "Usage: orlesk-build [--replay | --discard] [DIR]\n"
+    "       orlesk-build --new DIR\n"
+    "       orlesk-build --help | --version\n";
+
+const char helptext[] =
+    "Edits the world in DIR (the current directory by default): walk its rooms,\n"
+    "dig new ones, name and describe them, link and unlink exits, delete rooms,\n"
+    "then save. Commands come from the terminal or from a script on standard\n"
+    "input (orlesk-build DIR < plan.txt); type help inside for the commands.\n"
+    "Every edit is journalled in DIR/.orlesk-build before it takes effect, so\n"
+    "nothing typed is lost; a save writes only the changed files, safely.\n"
+    "\n"
+    "  --new DIR  make a new world in DIR (two rooms and a help file), then edit it\n"
+    "  --replay   replay an earlier session's unsaved edits without asking\n"
+    "  --discard  forget an earlier session's unsaved edits\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+void newworld(const std::string &dir)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0777) != 0) {
+        fprintf(stderr, "orlesk-build: cannot make the folder %s: %s\n", dir.c_str(), strerror(errno));
+        exit(1);
+    }
+    for (int f = 0; f < NFILES; f++)
+        if (access((dir + "/" + filenames[f]).c_str(), F_OK) == 0) {
+            fprintf(stderr, "orlesk-build: %s already holds %s: a new world is made only where there is none\n",
+                    dir.c_str(), filenames[f]);
+            exit(1);
+        }
+    std::vector<std::pair<int, std::string>> files = {
+        {F_ROOM,
+         "Rooms of a world made by orlesk-build. Every room begins with a line\n"
+         "starting with ~ and the file ends with a line starting with _.\n"
+         "~ 1 where every game starts\n"
+         "A quiet clearing.\n"
+         "Tall grass stands around a clearing in a young wood. A path leads north.\n"
+         "~ 2 where donated objects land\n"
+         "The alms hut.\n"
+         "Whatever a player donates is found on the shelves of this little hut.\n"
+         "The path leads back south to the clearing.\n"
+         "~\n"
+         "_\n"},
+        {F_WAYS, "2,0,0,0,0,0,\n0,1,0,0,0,0,\n"},
+        {F_OBJ, "TYPES OF OBJ'S: -1\n"},
+        {F_NPC, "TYPES OF NPC'S: 0\n"},
+        {F_HELP, std::string((const char *)bundled_help, bundled_help_size)},
+    };
+    std::string e = write_files(dir, files);
+    if (!e.empty()) {
+        fprintf(stderr, "orlesk-build: the new world could not be written: %s\n", e.c_str());
+        exit(1);
+    }
+    printf("Made a new world in %s: room 1, where games start, and room 2, where donations land.\n",
+           dir.c_str());
+}
+
+std::string prompt()
+{
+    std::string b = brief_of(ed.here);
+    if (b.size() > 40)
+        b = b.substr(0, 40);
+    return "build " + std::to_string(ed.here) + (b.empty() ? "" : " " + b) + "> ";
+}
+
+// An earlier session's unsaved edits, offered for replay.
+void pending(int mode)
+{
+    std::vector<std::string> lines;
+    bool same = false;
+    if (!journal_pending(lines, same))
+        return;
+    int edits = 0;
+    for (const std::string &l : lines)
+        edits += l.size() > 0 && (l[0] == '@' || l == "undo" || l == "redo");
+    if (mode == 0 && ed.script) {
+        fprintf(stderr,
+                "orlesk-build: %d unsaved edits of an earlier session wait in %s/journal; start "
+                "with --replay to replay them or --discard to forget them\n",
+                edits, tooldir(ed.dir).c_str());
+        exit(1);
+    }
+    bool yes = mode == 1;
+    if (mode == 0) {
+        say("An earlier session ended with %d unsaved edits%s.\n", edits,
+            same ? "" : ", and the files have changed on disk since it began");
+        yes = ask("Replay them?", false);
+        if (!yes && !ask("Forget them for good?", false)) {
+            say("They stay in %s/journal for the next start.\n", tooldir(ed.dir).c_str());
+            exit(0);
+        }
+    }
+    if (!yes) {
+        journal_drop();
+        return;
+    }
+    journal_setaside();
+    int failed = run_feed(lines);
+    journal_replayed();
+    say("Replayed %d edits%s; they are not saved yet.\n", edits,
+        failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
+}
+}  // namespace
+
+bool load_world()
+{
+    texts t;
+    for (int f = 0; f < NFILES; f++) {
+        bool ok = false;
+        std::string s = read_file(ed.dir + "/" + filenames[f], ok);
+        if (ok)
+            t.f[f] = maketext(std::move(s));
+    }
+    ed.disk = t;
+    ed.hist = {{t, "open"}};
+    ed.cur = ed.savedat = 0;
+    ed.m = readworld(t);
+    if (ed.here > ed.m.w.nrooms)
+        ed.here = ed.before = 1;
+    return ed.m.w.rooms && !ed.m.fatal && ed.m.w.nrooms >= 1;
+}
+
+bool reload_replay()
+{
+    std::vector<std::string> lines;
+    bool same = false;
+    journal_pending(lines, same);
+    if (!load_world())
+        return fail("The files on disk cannot be loaded now (type check after mending them).");
+    journal_setaside();
+    int failed = run_feed(lines);
+    journal_replayed();
+    say("Loaded the files anew and replayed the unsaved edits onto them%s; type save to save.\n",
+        failed ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
+    return failed == 0;
+}
+
+int main(int argc, char **argv)
+{
+    const char *dir = nullptr;
+    const char *made = nullptr;
+    int mode = 0;  // 1 replay, 2 discard
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) {
+            printf("%s\n%s", usage, helptext);
+            return 0;
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("orlesk-build %s\n", ORLESK_VERSION);
+            return 0;
+        }
+        if (strcmp(argv[i], "--new") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "orlesk-build: --new needs a folder\n%s", usage);
+                return 2;
+            }
+            made = argv[++i];
+        } else if (strcmp(argv[i], "--replay") == 0) {
+            mode = 1;
+        } else if (strcmp(argv[i], "--discard") == 0) {
+            mode = 2;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            fprintf(stderr, "orlesk-build: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        } else if (dir || made) {
+            fprintf(stderr, "orlesk-build: only one world can be edited\n%s", usage);
+            return 2;
+        } else {
+            dir = argv[i];
+        }
+    }
+    if (made) {
+        newworld(made);
+        dir = made;
+    }
+    ed.dir = dir ? dir : ".";
+    struct stat st;
+    if (stat(ed.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "orlesk-build: %s: no such folder\n", ed.dir.c_str());
+        return 2;
+    }
+    ed.script = !isatty(0);
+    const char *term = getenv("TERM");
+    ed.color = isatty(1) && !getenv("NO_COLOR") && !(term && strcmp(term, "dumb") == 0);
+    recover_save(ed.dir);
+    bool ok = load_world();
+    for (const diagnostic &d : ed.m.w.diags)
+        fprintf(ok ? stdout : stderr, "%s\n", diagline(d).c_str());
+    if (!ok) {
+        fprintf(stderr, "orlesk-build: the game cannot load the world in %s; mend the files above first\n",
+                ed.dir.c_str());
+        return 1;
+    }
+    pending(mode);
+    if (!ed.script)
+        showroom(ed.here);
+    std::string line;
+    while (!ed.quit && readline(prompt(), line)) {
+        run_line(line);
+        if (ed.failed) {
+            // A script is its own record: a failed one leaves nothing behind.
+            journal_drop();
+            return 1;
+        }
+    }
+    if (!ed.quit && !ed.script)
+        say("\n");
+    if (unsaved() && !ed.quit)
+        fprintf(stderr, "orlesk-build: the unsaved edits are kept in %s/journal; the next start offers to replay them\n",
+                tooldir(ed.dir).c_str());
+    if (unsaved() && ed.quit && ed.script)
+        fprintf(stderr, "orlesk-build: quit with unsaved edits: they are kept in %s/journal\n", tooldir(ed.dir).c_str());
+    return 0;
+}

@@ -1,0 +1,185 @@
+// The editor's machine for the game's readers: a superset of the checker's.
+// Files come from the texts being edited (or, for the save's read-back, from
+// a folder where some names stand for scratch files); output is captured,
+// or shown when a room is; leaving the program turns into a return.
+#include "editor/editor.h"
+#include "tools/check_platform.h"
+#include "platform/platform.h"
+#include "platform/filestamp.h"
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+texts mem;
+bool frommem = false;
+std::string folder = ".";
+std::array<std::string, NFILES> paths;
+std::string output;
+bool show = false;
+bool fatal = false;
+jmp_buf *leave;
+
+// The memory files opened lately, each with the text it reads. A closed
+// FILE's pointer may come back for another file, so each open forgets it.
+struct memopen {
+    FILE *f;
+    const std::string *text;
+    uint64_t serial;
+};
+memopen opened[8];
+int nextslot;
+uint64_t serial[NFILES];  // changes whenever a file's text does
+
+void remember(FILE *f, const std::string *t, uint64_t s)
+{
+    for (memopen &o : opened)
+        if (o.f == f)
+            o.f = nullptr;
+    if (!f || !t)
+        return;
+    opened[nextslot] = {f, t, s};
+    nextslot = (nextslot + 1) % 8;
+}
+
+int fileindex(const char *name)
+{
+    for (int i = 0; i < NFILES; i++)
+        if (strcmp(name, filenames[i]) == 0)
+            return i;
+    return -1;
+}
+}  // namespace
+
+void edplat_texts(const texts &t)
+{
+    static uint64_t serials;
+    for (int i = 0; i < NFILES; i++)
+        if (!same_text(mem.f[i], t.f[i]) || serial[i] == 0)
+            serial[i] = ++serials;
+    mem = t;
+    frommem = true;
+}
+
+void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &p)
+{
+    folder = dir;
+    paths = p;
+    frommem = false;
+}
+
+void edplat_show(bool on) { show = on; }
+bool edplat_fatal() { return fatal; }
+void edplat_clearfatal() { fatal = false; }
+
+void checkplat_dir(const std::string &) {}
+std::string &checkplat_output() { return output; }
+
+bool checkplat_run(void (*fn)())
+{
+    // Nothing with a destructor lives in the frames a jump leaves.
+    jmp_buf here;
+    jmp_buf *outer = leave;
+    leave = &here;
+    bool done = false;
+    if (setjmp(here) == 0) {
+        fn();
+        done = true;
+    }
+    leave = outer;
+    return done;
+}
+
+void plat_exit(int)
+{
+    fatal = true;
+    longjmp(*leave, 1);
+}
+
+void plat_write(const char *s, size_t n)
+{
+    if (show)
+        fwrite(s, 1, n, stdout);
+    else
+        output.append(s, n);
+}
+void plat_write_err(const char *s, size_t n) { plat_write(s, n); }
+void plat_note(const char *) {}
+void plat_flush() { fflush(stdout); }
+
+FILE *plat_fopen(const char *name, const char *mode)
+{
+    int i = fileindex(name);
+    if (frommem) {
+        if (i < 0 || !mem.f[i]) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        const std::string *t = mem.f[i].get();
+        // An empty buffer is no stream to fmemopen everywhere.
+        FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
+        remember(f, t, serial[i]);
+        (void)mode;
+        return f;
+    }
+    std::string p = i >= 0 && !paths[i].empty() ? paths[i] : folder + "/" + name;
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    FILE *f = fopen(p.c_str(), mode);
+    remember(f, nullptr, 0);
+    return f;
+}
+
+bool plat_stamp(FILE *f, filestamp *s)
+{
+    for (memopen &o : opened) {
+        if (o.f != f)
+            continue;
+        // A text never changes once made, so where it lives says it all.
+        memset(s, 0, sizeof *s);
+        s->dev = 0xed;
+        s->ino = o.serial;
+        s->size = (int64_t)o.text->size();
+        s->settled = true;
+        return true;
+    }
+    return stat_stamp(f, s);
+}
+
+FILE *plat_create(const char *) { return nullptr; }
+int plat_commit(FILE *f, const char *)
+{
+    fclose(f);
+    return -1;
+}
+
+bool plat_kbhit(uint32_t) { return true; }
+int plat_getch() { return KEY_EOF; }
+int plat_readline(char *, int) { return -1; }
+bool plat_interactive() { return false; }
+bool plat_hungup() { return false; }
+bool plat_ended() { return true; }
+
+uint32_t plat_time() { return 0; }
+void plat_cls() {}
+void plat_locate(int, int) {}
+void plat_move(int, int) {}
+int plat_columns() { return 80; }
+bool plat_get_rc(int *, int *) { return false; }
+void plat_set_ansi(bool) {}
+bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }
+void plat_sound(int) {}
+void plat_delay(int) {}
+void plat_nosound() {}
+int plat_shell() { return -1; }
+
+void plat_sysfacts(sysfacts *f)
+{
+    memset(f, 0, sizeof *f);
+    f->dos_major = -1;
+}

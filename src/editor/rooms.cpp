@@ -1,0 +1,952 @@
+// Rooms and exits: walking the world, digging, naming, describing, linking
+// and deleting rooms, each edit a change of the files' texts.
+#include "editor/editor.h"
+#include "world/world.h"
+#include "game/state.h"
+#include "console/console.h"
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+const char *const dirs[7] = {"", "north", "south", "west", "east", "up", "down"};
+const int opp[7] = {0, 2, 1, 4, 3, 6, 5};
+
+using exittable = std::vector<std::vector<int>>;
+
+// Where a number stands in a text: [at, at+len).
+struct tok {
+    size_t at = 0, len = 0;
+    int value = 0;
+};
+
+// Reads one value as "%d," does, from `i`: white space, a number, a comma.
+bool readnum(const std::string &t, size_t &i, tok &out)
+{
+    while (i < t.size() && isspace((unsigned char)t[i]))
+        i++;
+    size_t a = i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        i++;
+    size_t d = i;
+    long v = 0;
+    while (i < t.size() && isdigit((unsigned char)t[i]) && i - d < 9)
+        v = v * 10 + (t[i++] - '0');
+    if (i == d)
+        return false;
+    out = {a, i - a, (int)(t[a] == '-' ? -v : v)};
+    if (i < t.size() && t[i] == ',')
+        i++;
+    return true;
+}
+
+// The six values of each room's row, where ways.dat holds them. "" or why not.
+std::string waytokens(const std::string &t, const meaning &m, std::vector<std::array<tok, 7>> &rows,
+                      std::vector<size_t> &rowend)
+{
+    const worldview &w = m.w;
+    std::vector<size_t> ls = linestarts(t);
+    rows.assign(w.nrooms + 1, {});
+    rowend.assign(w.nrooms + 1, 0);
+    for (int r = 1; r <= w.nrooms; r++) {
+        if (w.rowline[r] < 1 || w.rowline[r] > nlines(ls))
+            return "ways.dat has no row for room " + std::to_string(r) +
+                   " (type check to see why; mend the file by hand first)";
+        size_t i = r > 1 && rowend[r - 1] > ls[w.rowline[r] - 1] ? rowend[r - 1] : ls[w.rowline[r] - 1];
+        for (int k = 1; k <= 6; k++)
+            if (!readnum(t, i, rows[r][k]) || rows[r][k].value != w.exits[r][k])
+                return "the row of room " + std::to_string(r) +
+                       " in ways.dat is not as the game reads it (type check; mend it by hand first)";
+        rowend[r] = i;
+    }
+    return "";
+}
+
+std::string numtext(int v) { return std::to_string(v); }
+
+// Replacements in a text, made from the last to the first so that offsets hold.
+struct change {
+    size_t at, len;
+    std::string with;
+};
+std::string applychanges(const std::string &t, std::vector<change> ch)
+{
+    std::sort(ch.begin(), ch.end(), [](const change &a, const change &b) { return a.at > b.at; });
+    std::string s = t;
+    for (const change &c : ch)
+        s.replace(c.at, c.len, c.with);
+    return s;
+}
+
+const std::string &text_of(const texts &t, int f)
+{
+    static const std::string none;
+    return t.f[f] ? *t.f[f] : none;
+}
+
+// ---- one-way notes ----
+// The tool writes "one-way: DIR to N" clauses into a room's note and keeps
+// them true: a clause whose exit changed or got a way back is dropped.
+std::string clause(int k, int to) { return "one-way: " + std::string(dirs[k]) + " to " + std::to_string(to); }
+
+bool hasway(const exittable &e, int from, int to)
+{
+    if (from < 1 || from >= (int)e.size())
+        return false;
+    for (int k = 1; k <= 6; k++)
+        if (e[from][k] == to)
+            return true;
+    return false;
+}
+
+std::string dropclause(std::string note, const std::string &c)
+{
+    size_t at = note.find(c);
+    if (at == std::string::npos)
+        return note;
+    size_t from = at, to = at + c.size();
+    if (from >= 2 && note.compare(from - 2, 2, "; ") == 0)
+        from -= 2;
+    else if (to + 2 <= note.size() && note.compare(to, 2, "; ") == 0)
+        to += 2;
+    note.erase(from, to - from);
+    if (note == " ")
+        note.clear();
+    return note;
+}
+
+std::string trueclauses(const std::string &note, int room, const exittable &e)
+{
+    std::string n = note;
+    for (int k = 1; k <= 6; k++) {
+        std::string pre = "one-way: " + std::string(dirs[k]) + " to ";
+        size_t at = n.find(pre);
+        if (at == std::string::npos)
+            continue;
+        int to = atoi(n.c_str() + at + pre.size());
+        if (e[room][k] != to || hasway(e, to, room)) {
+            size_t end = at + pre.size();
+            while (end < n.size() && isdigit((unsigned char)n[end]))
+                end++;
+            n = dropclause(n, n.substr(at, end - at));
+        }
+    }
+    return n;
+}
+
+std::string addclause(const std::string &note, const std::string &c)
+{
+    if (note.find(c) != std::string::npos)
+        return note;
+    std::string n = note;
+    while (!n.empty() && n.back() == ' ')
+        n.pop_back();
+    return n.empty() ? " " + c : n + "; " + c;
+}
+
+// ---- the two files an exit edit changes ----
+
+// Rewrites the exits and the separator notes of the rooms that differ from
+// what m holds, touching only those numbers and lines. "" or why not.
+std::string rewrite(const meaning &m, const exittable &exits, const std::vector<std::string> &notes, texts &out)
+{
+    out = ed_world();
+    const worldview &w = m.w;
+    if (exits != w.exits) {
+        const std::string &t = text_of(out, F_WAYS);
+        std::vector<std::array<tok, 7>> rows;
+        std::vector<size_t> ends;
+        std::string why = waytokens(t, m, rows, ends);
+        if (!why.empty())
+            return why;
+        std::vector<change> ch;
+        for (int r = 1; r <= w.nrooms; r++)
+            for (int k = 1; k <= 6; k++)
+                if (exits[r][k] != w.exits[r][k])
+                    ch.push_back({rows[r][k].at, rows[r][k].len, numtext(exits[r][k])});
+        out.f[F_WAYS] = maketext(applychanges(t, ch));
+    }
+    std::vector<change> ch;
+    const std::string &rt = text_of(out, F_ROOM);
+    std::vector<size_t> ls = linestarts(rt);
+    for (int r = 1; r <= w.nrooms; r++) {
+        if (notes[r] == w.note[r])
+            continue;
+        std::string line = "~" + notes[r];
+        if (line.size() > 78)
+            return "the note of room " + std::to_string(r) + " would be " + std::to_string(line.size() - 1) +
+                   " characters, more than a separator line holds (77); shorten it with note";
+        int at = w.sepline[r];
+        std::string old = line_at(rt, ls, at);
+        ch.push_back({ls[at - 1], old.size(), line});
+    }
+    if (!ch.empty())
+        out.f[F_ROOM] = maketext(applychanges(rt, ch));
+    return "";
+}
+
+// What an exit edit must read back as.
+std::function<std::string(const meaning &, const meaning &)> expect(exittable exits, std::vector<std::string> notes)
+{
+    return [exits, notes](const meaning &before, const meaning &after) {
+        meaning want = before;
+        want.w.exits = exits;
+        want.w.note = notes;
+        return differs(want, after);
+    };
+}
+
+// Keeps every tool-written one-way clause true for the exits as they will be.
+void keepnotes(const exittable &e, std::vector<std::string> &notes)
+{
+    for (int r = 1; r < (int)e.size(); r++)
+        notes[r] = trueclauses(notes[r], r, e);
+}
+
+bool exitedit(const exittable &e, std::vector<std::string> notes, const std::string &line)
+{
+    keepnotes(e, notes);
+    texts next;
+    std::string why = rewrite(ed.m, e, notes, next);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    return apply_edit(next, line, expect(e, notes));
+}
+
+std::string roomname(int r)
+{
+    if (r == BLOCKED)
+        return "200, the void";
+    if (r < 1 || r > ed.m.w.nrooms)
+        return std::to_string(r);
+    return std::to_string(r) + " (" + brief_of(r) + ")";
+}
+
+bool needroom(const std::string &s, int &n)
+{
+    char *end = nullptr;
+    long v = strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0')
+        return fail("%s is not a room number.", s.c_str());
+    if (v == BLOCKED)
+        return fail("200 is no room: an exit of 200 is the void (see: help void).");
+    if (v < 1 || v > ed.m.w.nrooms)
+        return fail("There is no room %ld: the rooms are 1 to %d.", v, ed.m.w.nrooms);
+    n = (int)v;
+    return true;
+}
+
+bool needrooms()
+{
+    if (!ed.m.w.rooms || ed.m.w.nrooms < 1)
+        return fail("The world has no rooms to edit.");
+    return true;
+}
+
+std::vector<std::string> words(const std::string &s)
+{
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            i++;
+        size_t a = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t')
+            i++;
+        if (i > a)
+            w.push_back(s.substr(a, i - a));
+    }
+    return w;
+}
+
+void moveto(int r)
+{
+    if (r != ed.here)
+        ed.before = ed.here;
+    ed.here = r;
+    showroom(r);
+}
+
+// ---- walking and looking ----
+
+bool c_go(const std::string &args)
+{
+    int k = dirnum(args);
+    if (!k)
+        return fail("%s is no direction: north, south, west, east, up or down (n s w e u d).", args.c_str());
+    if (!needrooms())
+        return false;
+    int t = ed.m.w.exits[ed.here][k];
+    if (t == NOEXIT)
+        return fail("Room %d has no %s exit (dig %s makes one).", ed.here, dirs[k], dirs[k]);
+    if (t == BLOCKED)
+        return fail("The %s exit of room %d is the void (200): only a fleeing player takes it.", dirs[k], ed.here);
+    moveto(t);
+    return true;
+}
+
+bool c_look(const std::string &args)
+{
+    int r = ed.here;
+    if (!args.empty() && !needroom(args, r))
+        return false;
+    showroom(r);
+    return true;
+}
+
+bool c_goto(const std::string &args)
+{
+    int r;
+    if (args.empty())
+        return fail("Usage: goto N");
+    if (!needroom(args, r))
+        return false;
+    moveto(r);
+    return true;
+}
+
+bool c_back(const std::string &)
+{
+    int r = ed.before;
+    if (r < 1 || r > ed.m.w.nrooms)
+        r = 1;
+    moveto(r);
+    return true;
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+std::string exitsummary(int r)
+{
+    std::string s;
+    for (int k = 1; k <= 6; k++) {
+        int t = ed.m.w.exits[r][k];
+        if (t != NOEXIT)
+            s += std::string(s.empty() ? "" : " ") + dirs[k][0] + ":" + std::to_string(t);
+    }
+    return s.empty() ? "no exits" : s;
+}
+
+bool c_rooms(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::string want = lower(args);
+    int shown = 0;
+    for (int r = 1; r <= ed.m.w.nrooms; r++) {
+        if (!want.empty() && lower(ed.m.body[r]).find(want) == std::string::npos &&
+            lower(ed.m.w.note[r]).find(want) == std::string::npos)
+            continue;
+        say("%4d  %-44.44s %s\n", r, brief_of(r).c_str(), exitsummary(r).c_str());
+        shown++;
+    }
+    if (shown == 0)
+        say("No room holds \"%s\".\n", args.c_str());
+    return true;
+}
+
+// ---- rooms ----
+
+std::string checkline(const std::string &s, int maxlen, const std::string &what)
+{
+    std::string why = check_roomline(s, maxlen);
+    return why.empty() ? "" : what + ": " + why;
+}
+
+bool c_dig(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::vector<std::string> w = words(args);
+    int k = w.empty() ? 0 : dirnum(w[0]);
+    if (!k)
+        return fail("Usage: dig DIR [BRIEF LINE], DIR one of north, south, west, east, up, down.");
+    std::string brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
+    brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
+    if (brief.empty())
+        brief = "A new room.";
+    std::string why = checkline(brief, 78, "the brief line");
+    if (!why.empty())
+        return fail("%s", why.c_str());
+    const worldview &v = ed.m.w;
+    int n = v.nrooms;
+    if (n >= BLOCKED - 1)
+        return fail("The world holds %d rooms, the most there can be: the exit value 200 means the void, "
+                    "so there is no room 200.", n);
+    int here = ed.here;
+    if (v.exits[here][k] != NOEXIT)
+        return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
+                    dirs[k], here, roomname(v.exits[here][k]).c_str(), dirs[k]);
+    if (v.sepline[n + 1] == 0)
+        return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
+    // The new room's text goes after the separator that closes the last room,
+    // and a separator of its own closes it.
+    texts next = ed_world();
+    const std::string &rt = text_of(next, F_ROOM);
+    std::vector<size_t> ls = linestarts(rt);
+    std::string nl = eol_of(rt);
+    next.f[F_ROOM] = maketext(splice_lines(rt, ls, v.sepline[n + 1] + 1, v.sepline[n + 1] + 1, brief + nl + "~" + nl));
+    // Its row of exits right after the last room's row.
+    const std::string &wt = text_of(next, F_WAYS);
+    std::vector<std::array<tok, 7>> rows;
+    std::vector<size_t> ends;
+    why = waytokens(wt, ed.m, rows, ends);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    std::string wnl = eol_of(wt);
+    std::string row;
+    for (int j = 1; j <= 6; j++)
+        row += std::to_string(j == opp[k] ? here : 0) + ",";
+    std::vector<size_t> wl = linestarts(wt);
+    size_t at = ends[n];
+    // After the line end of the last row, or at the end of a file without one.
+    auto after = std::upper_bound(wl.begin(), wl.end(), at);
+    size_t ins = after == wl.end() ? wt.size() : *after;
+    std::string add = row + wnl;
+    if (ins == wt.size() && !wt.empty() && wt.back() != '\n' && wt.back() != '\r')
+        add = wnl + row + wnl;
+    std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
+    next.f[F_WAYS] = maketext(applychanges(wt, ch));
+    std::string line = "dig " + std::string(dirs[k]) + " " + brief;
+    bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
+        meaning want = before;
+        want.w.nrooms = n + 1;
+        want.w.exits.push_back(std::vector<int>(7, 0));
+        want.w.exits[here][k] = n + 1;
+        want.w.exits[n + 1][opp[k]] = here;
+        want.body.push_back(brief + "\n");
+        return differs(want, after);
+    });
+    if (ok) {
+        say("Dug room %d %s of room %d, with its way back %s.\n", n + 1, dirs[k], here, dirs[opp[k]]);
+        moveto(n + 1);
+    }
+    return ok;
+}
+
+// The lines of room r's text in room.dat: [first, end).
+void textlines(int r, int &first, int &end)
+{
+    first = ed.m.w.sepline[r] + 1;
+    end = ed.m.w.sepline[r + 1];
+}
+
+bool settext(int r, const std::vector<std::string> &lines, const std::string &line, const std::string &done)
+{
+    int first, end;
+    textlines(r, first, end);
+    if (end == 0)
+        return fail("Not done: room %d is not closed by a separator line (type check).", r);
+    texts next = ed_world();
+    const std::string &rt = text_of(next, F_ROOM);
+    std::string nl = eol_of(rt), with, body;
+    for (const std::string &l : lines) {
+        with += l + nl;
+        body += l + "\n";
+    }
+    next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
+    bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
+        meaning want = before;
+        want.body[r] = body;
+        return differs(want, after);
+    });
+    if (ok)
+        say("%s\n", done.c_str());
+    return ok;
+}
+
+std::vector<std::string> rawlines(int r)
+{
+    int first, end;
+    textlines(r, first, end);
+    const std::string &rt = text_of(ed_world(), F_ROOM);
+    std::vector<size_t> ls = linestarts(rt);
+    std::vector<std::string> out;
+    for (int i = first; i < end; i++)
+        out.push_back(line_at(rt, ls, i));
+    return out;
+}
+
+bool c_name(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (args.empty())
+        return fail("Usage: name TEXT (the room's brief line).");
+    std::string why = checkline(args, 78, "the brief line");
+    if (!why.empty())
+        return fail("%s", why.c_str());
+    std::vector<std::string> lines = rawlines(ed.here);
+    if (lines.empty())
+        lines.push_back(args);
+    else
+        lines[0] = args;
+    return settext(ed.here, lines, "name " + args, "Room " + std::to_string(ed.here) + " is now: " + args);
+}
+
+std::string checklines(const std::vector<std::string> &lines)
+{
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string why = check_roomline(lines[i]);
+        if (!why.empty())
+            return "line " + std::to_string(i + 1) + " of the text: " + why;
+    }
+    return "";
+}
+
+std::vector<std::string> splittext(const std::string &t)
+{
+    std::vector<size_t> ls = linestarts(t);
+    std::vector<std::string> out;
+    for (int i = 1; i <= nlines(ls); i++)
+        out.push_back(line_at(t, ls, i));
+    // Blank lines at the end are the editor's, not the room's.
+    while (!out.empty() && out.back().find_first_not_of(" \t") == std::string::npos)
+        out.pop_back();
+    return out;
+}
+
+bool c_desc(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (!args.empty())
+        return fail("Usage: desc (then the text; name sets the first line).");
+    int r = ed.here;
+    std::vector<std::string> lines = rawlines(r);
+    std::string brief = lines.empty() ? "A new room." : lines[0];
+    std::vector<std::string> rest(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+    if (has_editor()) {
+        std::string t;
+        for (const std::string &l : rest)
+            t += l + "\n";
+        bool given = false;
+        edit_text(t, [](const std::string &s) { return checklines(splittext(s)); }, given);
+        if (!given)
+            return fail("The text of room %d is unchanged.", r);
+        rest = splittext(t);
+    } else {
+        if (!ed.script)
+            say("The text of room %d after its brief line, ending with a line holding only \".\":\n", r);
+        if (!readlines(rest))
+            return fail("The input ended before the line holding only \".\": nothing stored.");
+        std::string why = checklines(rest);
+        if (!why.empty())
+            return fail("%s; nothing stored, type desc again.", why.c_str());
+    }
+    std::string line = "desc";
+    for (const std::string &l : rest)
+        line += "\n" + (l.size() > 0 && l[0] == '.' ? "." + l : l);
+    line += "\n.";
+    std::vector<std::string> all = {brief};
+    all.insert(all.end(), rest.begin(), rest.end());
+    return settext(r, all, line, "The text of room " + std::to_string(r) + " is stored.");
+}
+
+bool c_note(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::string why = check_roomline(args, 76);
+    if (!why.empty() && !args.empty())
+        return fail("the note: %s", why.c_str());
+    std::vector<std::string> notes = ed.m.w.note;
+    notes[ed.here] = args.empty() ? "" : " " + args;
+    texts next;
+    why = rewrite(ed.m, ed.m.w.exits, notes, next);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    bool ok = apply_edit(next, "note " + args, expect(ed.m.w.exits, notes));
+    if (ok)
+        say("Note of room %d: %s\n", ed.here, args.c_str());
+    return ok;
+}
+
+// ---- deleting a room ----
+
+// A number in a note that names a room: the room's own number at its start,
+// and "to N" in a one-way note.
+std::string renumbernote(const std::string &note, int own, int gone)
+{
+    auto renum = [gone](int v) { return v > gone && v != BLOCKED ? v - 1 : v; };
+    std::string n = note;
+    size_t i = n.find_first_not_of(' ');
+    if (i != std::string::npos && isdigit((unsigned char)n[i])) {
+        size_t e = i;
+        while (e < n.size() && isdigit((unsigned char)n[e]))
+            e++;
+        if (atoi(n.c_str() + i) == own && (e == n.size() || !isalnum((unsigned char)n[e])))
+            n.replace(i, e - i, std::to_string(renum(own)));
+    }
+    if (lower(n).find("one-way") == std::string::npos)
+        return n;
+    std::string out;
+    for (size_t j = 0; j < n.size();) {
+        if (n.compare(j, 3, "to ") == 0 && (j == 0 || !isalnum((unsigned char)n[j - 1])) && j + 3 < n.size() &&
+            isdigit((unsigned char)n[j + 3])) {
+            size_t e = j + 3;
+            while (e < n.size() && isdigit((unsigned char)n[e]))
+                e++;
+            int v = atoi(n.c_str() + j + 3);
+            out += "to " + (v == gone ? std::string("0") : std::to_string(renum(v)));
+            j = e;
+        } else {
+            out += n[j++];
+        }
+    }
+    return out;
+}
+
+bool c_delroom(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (!args.empty())
+        return fail("Usage: delroom (deletes the room you stand in).");
+    const meaning &m = ed.m;
+    int r = ed.here, n = m.w.nrooms;
+    if (r <= 2)
+        return fail("Room %d cannot be deleted: the game starts in room 1 and donations land in room 2.", r);
+    auto renum = [r](int v) { return v == r ? 0 : v > r && v != BLOCKED ? v - 1 : v; };
+    // What refers to the room.
+    std::vector<std::string> refs;
+    for (int q = 1; q <= n; q++)
+        for (int k = 1; k <= 6; k++)
+            if (m.w.exits[q][k] == r && q != r)
+                refs.push_back("the " + std::string(dirs[k]) + " exit of room " + std::to_string(q) + " (becomes 0)");
+    for (size_t a = 0; a < m.objs.size(); a++)
+        if (m.objs[a].room == r)
+            refs.push_back("object " + std::to_string(a) + ", " + m.objs[a].title + " (starts in a random room)");
+    for (size_t t = 0; t < m.npcs.size(); t++)
+        if (m.npcs[t].room == r)
+            refs.push_back("NPC type " + std::to_string(t + 1) + " (starts in random rooms)");
+    if (!ed.script && !ed.replaying) {
+        say("Room %d, %s, is referred to by%s\n", r, brief_of(r).c_str(), refs.empty() ? " nothing." : ":");
+        for (const std::string &s : refs)
+            say("  %s\n", s.c_str());
+        if (r < n)
+            say("Rooms %d to %d become %d to %d, in every file.\n", r + 1, n, r, n - 1);
+        if (!ask("Delete room " + std::to_string(r) + "?", true))
+            return fail("Room %d is kept.", r);
+    }
+    texts next = ed_world();
+    // room.dat: the room's separator and text go; notes are renumbered.
+    const std::string &rt = text_of(next, F_ROOM);
+    std::vector<size_t> ls = linestarts(rt);
+    std::vector<change> rc;
+    std::vector<std::string> notes(MAXROOMS + 2, "");
+    for (int q = 1; q <= n + 1; q++) {
+        if (q == r)
+            continue;
+        std::string nn = renumbernote(m.w.note[q], q, r);
+        notes[q < r ? q : q - 1] = nn;
+        if (nn != m.w.note[q] && m.w.sepline[q] > 0)
+            rc.push_back({ls[m.w.sepline[q] - 1], line_at(rt, ls, m.w.sepline[q]).size(), "~" + nn});
+    }
+    rc.push_back({ls[m.w.sepline[r] - 1], ls[m.w.sepline[r + 1] - 1] - ls[m.w.sepline[r] - 1], ""});
+    next.f[F_ROOM] = maketext(applychanges(rt, rc));
+    // ways.dat: the room's row goes; every exit is renumbered.
+    const std::string &wt = text_of(next, F_WAYS);
+    std::vector<std::array<tok, 7>> rows;
+    std::vector<size_t> ends;
+    std::string why = waytokens(wt, m, rows, ends);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    std::vector<change> wc;
+    std::vector<size_t> wl = linestarts(wt);
+    size_t from = wl[m.w.rowline[r] - 1];
+    size_t to = r < n ? wl[m.w.rowline[r + 1] - 1] : *std::upper_bound(wl.begin(), wl.end(), ends[r] - 1);
+    if (r < n && m.w.rowline[r + 1] == m.w.rowline[r])
+        return fail("Not done: the rows of rooms %d and %d share a line of ways.dat; put each on its own line.", r, r + 1);
+    wc.push_back({from, to - from, ""});
+    for (int q = 1; q <= n; q++)
+        for (int k = 1; k <= 6 && q != r; k++)
+            if (renum(m.w.exits[q][k]) != m.w.exits[q][k])
+                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(renum(m.w.exits[q][k]))});
+    next.f[F_WAYS] = maketext(applychanges(wt, wc));
+    // obj.dat and npc.dat: start rooms.
+    auto places = [&](int f, const std::vector<thing> &things) {
+        const std::string &t = text_of(next, f);
+        std::vector<size_t> fl = linestarts(t);
+        std::vector<change> c;
+        for (const thing &x : things) {
+            if (renum(x.room) == x.room || x.line < 1)
+                continue;
+            size_t i = fl[x.line - 1];
+            tok k;
+            if (readnum(t, i, k) && k.value == x.room)
+                c.push_back({k.at, k.len, numtext(renum(x.room))});
+        }
+        if (!c.empty())
+            next.f[f] = maketext(applychanges(t, c));
+    };
+    places(F_OBJ, m.objs);
+    places(F_NPC, m.npcs);
+    int back = renum(ed.before);
+    bool ok = apply_edit(next, "delroom", [=](const meaning &before, const meaning &after) {
+        meaning want = before;
+        want.w.nrooms = n - 1;
+        want.w.exits.erase(want.w.exits.begin() + r);
+        want.body.erase(want.body.begin() + r);
+        for (auto &row : want.w.exits)
+            for (int k = 1; k <= 6; k++)
+                row[k] = renum(row[k]);
+        want.w.note = notes;
+        for (thing &x : want.objs)
+            x.room = renum(x.room);
+        for (thing &x : want.npcs)
+            x.room = renum(x.room);
+        return differs(want, after);
+    });
+    if (!ok)
+        return false;
+    say("Deleted room %d.%s\n", r, r < n ? (" Rooms " + std::to_string(r + 1) + " to " + std::to_string(n) +
+                                            " are now " + std::to_string(r) + " to " + std::to_string(n - 1) + ".").c_str()
+                                          : "");
+    for (const std::string &s : refs)
+        say("  %s\n", s.c_str());
+    ed.here = back >= 1 ? back : 1;
+    ed.before = ed.here;
+    showroom(ed.here);
+    return true;
+}
+
+// ---- exits ----
+
+bool c_link(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::vector<std::string> w = words(args);
+    int k = w.empty() ? 0 : dirnum(w[0]);
+    if (!k || w.size() < 2)
+        return fail("Usage: link DIR N [one-way] [replace]");
+    bool oneway = false, replace = false;
+    for (size_t i = 2; i < w.size(); i++) {
+        if (w[i] == "one-way")
+            oneway = true;
+        else if (w[i] == "replace")
+            replace = true;
+        else
+            return fail("link: %s is neither one-way nor replace.", w[i].c_str());
+    }
+    int t;
+    if (!needroom(w[1], t))
+        return false;
+    int here = ed.here;
+    exittable e = ed.m.w.exits;
+    std::vector<std::string> notes = ed.m.w.note;
+    std::vector<std::string> said;
+    int old = e[here][k];
+    if (old != NOEXIT && old != t) {
+        if (!replace)
+            return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace",
+                        dirs[k], here, roomname(old).c_str(), dirs[k], t, oneway ? " one-way" : "");
+        said.push_back("It replaces the " + std::string(dirs[k]) + " exit to " + roomname(old) + ".");
+    }
+    e[here][k] = t;
+    bool backmade = false;
+    if (!oneway && t != here) {
+        int b = e[t][opp[k]];
+        if (b == here) {
+            backmade = true;
+        } else if (b == NOEXIT || replace) {
+            if (b != NOEXIT)
+                said.push_back("It replaces the " + std::string(dirs[opp[k]]) + " exit of room " + std::to_string(t) +
+                               " to " + roomname(b) + ".");
+            e[t][opp[k]] = here;
+            backmade = true;
+        } else {
+            said.push_back("The way back was not made: the " + std::string(dirs[opp[k]]) + " exit of room " +
+                           std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
+        }
+    }
+    if (oneway)
+        notes[here] = addclause(trueclauses(notes[here], here, e), clause(k, t));
+    std::string line = "link " + std::string(dirs[k]) + " " + std::to_string(t) + (oneway ? " one-way" : "") +
+                       (replace ? " replace" : "");
+    if (!exitedit(e, notes, line))
+        return false;
+    if (oneway)
+        say("Linked %s from room %d to %s, one way (noted on room %d's separator line).\n", dirs[k], here,
+            roomname(t).c_str(), here);
+    else
+        say("Linked %s from room %d to %s%s.\n", dirs[k], here, roomname(t).c_str(),
+            backmade && t != here ? (", and " + std::string(dirs[opp[k]]) + " back").c_str() : "");
+    for (const std::string &s : said)
+        say("%s\n", s.c_str());
+    return true;
+}
+
+bool c_unlink(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::vector<std::string> w = words(args);
+    int k = w.empty() ? 0 : dirnum(w[0]);
+    if (!k || w.size() > 2 || (w.size() == 2 && w[1] != "one-way"))
+        return fail("Usage: unlink DIR [one-way]");
+    bool oneway = w.size() == 2;
+    int here = ed.here;
+    exittable e = ed.m.w.exits;
+    int t = e[here][k];
+    if (t == NOEXIT)
+        return fail("Room %d has no %s exit.", here, dirs[k]);
+    e[here][k] = NOEXIT;
+    bool both = false;
+    if (!oneway && t != BLOCKED && t != here && e[t][opp[k]] == here) {
+        e[t][opp[k]] = NOEXIT;
+        both = true;
+    }
+    if (!exitedit(e, ed.m.w.note, "unlink " + std::string(dirs[k]) + (oneway ? " one-way" : "")))
+        return false;
+    say("Removed the %s exit of room %d to %s%s.\n", dirs[k], here, roomname(t).c_str(),
+        both ? (", and its way back " + std::string(dirs[opp[k]])).c_str() : "");
+    return true;
+}
+
+bool c_void(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::vector<std::string> w = words(args);
+    int k = w.empty() ? 0 : dirnum(w[0]);
+    if (!k || w.size() > 2 || (w.size() == 2 && w[1] != "replace"))
+        return fail("Usage: void DIR [replace]");
+    int here = ed.here;
+    exittable e = ed.m.w.exits;
+    if (e[here][k] != NOEXIT && e[here][k] != BLOCKED && w.size() < 2)
+        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace", dirs[k],
+                    here, roomname(e[here][k]).c_str(), dirs[k]);
+    e[here][k] = BLOCKED;
+    if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k]) + (w.size() == 2 ? " replace" : "")))
+        return false;
+    say("The %s exit of room %d is now the void (200). Walking and wandering NPCs refuse it, but a player "
+        "fleeing a fight may run through it and land in room 200, a place with no text, nobody in it and no "
+        "exits, where only warp or a recall scroll gets them out. Describe the exit so that only panic would "
+        "take it.\n", dirs[k], here);
+    return true;
+}
+}  // namespace
+
+// ---- shared with the other files ----
+
+const char *dirword(int k) { return k >= 1 && k <= 6 ? dirs[k] : ""; }
+int opposite(int k) { return k >= 1 && k <= 6 ? opp[k] : 0; }
+
+int dirnum(const std::string &w)
+{
+    std::string l = lower(w);
+    for (int k = 1; k <= 6; k++)
+        if (l == dirs[k] || (l.size() == 1 && l[0] == dirs[k][0]))
+            return k;
+    return 0;
+}
+
+std::string check_roomline(const std::string &s, int maxlen)
+{
+    if ((int)s.size() > maxlen)
+        return std::to_string(s.size()) + " characters, more than the " + std::to_string(maxlen) +
+               " a line holds: break it in two";
+    if (!s.empty() && (s[0] == '~' || s[0] == '_'))
+        return std::string("it begins with \"") + s[0] + "\", which the game reads as " +
+               (s[0] == '~' ? "a room separator" : "the end of the file") + ": begin it otherwise";
+    for (unsigned char c : s)
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return "it holds a control character: remove it";
+    return "";
+}
+
+std::string brief_of(int room)
+{
+    if (room < 1 || room > ed.m.w.nrooms)
+        return "";
+    return ed.m.w.brief[room];
+}
+
+// The one place that asks the game for a room by number.
+void roomtext(int room, int brief)
+{
+    int16_t keep = pl.curloc;
+    pl.curloc = (int16_t)room;
+    roomdesc(brief);
+    pl.curloc = keep;
+}
+
+void showroom(int room)
+{
+    const meaning &m = ed.m;
+    edplat_texts(ed_world());
+    edplat_show(true);
+    setcolor = ed.color ? 1 : 0;
+    color(1);
+    roomtext(room, 0);
+    // What starts here, as the game lists it: stationary NPCs, wanderers, objects.
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t t = 0; t < m.npcs.size(); t++)
+            if (m.npcs[t].room == room && (m.npcs[t].mobile ? 1 : 0) == pass)
+                for (int c = 0; c < m.npcs[t].count; c++) {
+                    color(2);
+                    outf("%s\n", m.npcs[t].title.c_str());
+                    color(1);
+                }
+    for (const thing &x : m.objs)
+        if (x.room == room) {
+            color(2);
+            outf("%s\n", x.title.c_str());
+            color(1);
+        }
+    setcolor = 0;
+    if (ed.color)
+        outs("\033[0m");
+    plat_flush();
+    edplat_show(false);
+    // The builder's lines.
+    std::string ex;
+    for (int k = 1; k <= 6; k++) {
+        int t = m.w.exits[room][k];
+        if (t == NOEXIT)
+            continue;
+        ex += std::string(ex.empty() ? "" : "; ") + dirs[k] + " ";
+        if (t == BLOCKED) {
+            ex += "200 the void (only a fleeing player takes it)";
+            continue;
+        }
+        ex += std::to_string(t) + " " + brief_of(t);
+        if (t != room && !hasway(m.w.exits, t, room))
+            ex += lower(m.w.note[room]).find("one-way") != std::string::npos ? " (one-way)" : " (no way back!)";
+    }
+    say("[room %d] %s\n", room, ex.empty() ? "no exits" : ("exits: " + ex).c_str());
+    std::string starts;
+    for (size_t a = 0; a < m.objs.size(); a++)
+        if (m.objs[a].room == room)
+            starts += std::string(starts.empty() ? "" : ", ") + "object " + std::to_string(a);
+    for (size_t t = 0; t < m.npcs.size(); t++)
+        if (m.npcs[t].room == room)
+            starts += std::string(starts.empty() ? "" : ", ") + "NPC type " + std::to_string(t + 1) + " (" +
+                      std::to_string(m.npcs[t].count) + ")";
+    if (!starts.empty() || !m.w.note[room].empty())
+        say("[room %d] %s%s%s\n", room, m.w.note[room].empty() ? "" : ("note:" + m.w.note[room]).c_str(),
+            !starts.empty() && !m.w.note[room].empty() ? "; " : "", starts.empty() ? "" : ("starts here: " + starts).c_str());
+}
+
+const std::vector<command> room_commands = {
+    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too: north south west east up down", c_go, false},
+    {"look", "look [N]", "shows the room (or room N) as the game does, then its exits", c_look, false},
+    {"goto", "goto N", "jumps to room N", c_goto, false},
+    {"back", "back", "returns to the room before", c_back, false},
+    {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms, false},
+    {"dig", "dig DIR [BRIEF LINE]", "makes a new room DIR of this one, linked both ways, and walks there", c_dig, true},
+    {"name", "name TEXT", "sets the room's brief line (its first line)", c_name, true},
+    {"desc", "desc", "edits the rest of the room's text ($VISUAL, $EDITOR, or lines up to a \".\")", c_desc, true},
+    {"note", "note TEXT", "sets the note on the room's separator line", c_note, true},
+    {"delroom", "delroom", "deletes this room and renumbers the later ones in every file", c_delroom, true},
+    {"link", "link DIR N [one-way] [replace]", "makes an exit DIR to room N and its way back", c_link, true},
+    {"unlink", "unlink DIR [one-way]", "removes the exit DIR and its way back (one-way: this side only)", c_unlink, true},
+    {"void", "void DIR [replace]", "makes the exit DIR the void (200), which only a flight takes", c_void, true},
+};

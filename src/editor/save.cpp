@@ -1,0 +1,363 @@
+// Saving: only the changed files, each through a scratch file of its own,
+// read back with the game's readers before anything is replaced, and the
+// renames of several files made as one step that a kill cannot tear.
+#include "editor/editor.h"
+#include "world/world.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool writeall(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+bool syncdir(const std::string &dir)
+{
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0)
+        return false;
+    bool ok = fsync(d) == 0;
+    return close(d) == 0 && ok;
+}
+
+std::string err(const std::string &what, const std::string &path)
+{
+    return what + " " + path + ": " + strerror(errno);
+}
+
+// A scratch file beside `target` holding `text`, synced. "" or the error.
+std::string scratch(const std::string &dir, const std::string &name, const std::string &text, std::string &path)
+{
+    path = dir + "/." + name + ".build-XXXXXX";
+    std::vector<char> p(path.begin(), path.end());
+    p.push_back('\0');
+    int fd = mkstemp(p.data());
+    if (fd < 0)
+        return err("cannot make a scratch file in", dir);
+    path = p.data();
+    struct stat st;
+    if (stat((dir + "/" + name).c_str(), &st) == 0)
+        fchmod(fd, st.st_mode & 07777);
+    else
+        fchmod(fd, 0644);
+    if (!writeall(fd, text)) {
+        std::string e = err("cannot write", path);
+        close(fd);
+        unlink(path.c_str());
+        return e;
+    }
+    if (fsync(fd) != 0) {
+        std::string e = err("cannot sync", path);
+        close(fd);
+        unlink(path.c_str());
+        return e;
+    }
+    if (close(fd) != 0) {
+        std::string e = err("cannot close", path);
+        unlink(path.c_str());
+        return e;
+    }
+    return "";
+}
+
+std::string intentpath(const std::string &dir) { return tooldir(dir) + "/intent"; }
+
+void removeall(const std::vector<std::string> &paths)
+{
+    for (const std::string &p : paths)
+        unlink(p.c_str());
+}
+
+// Before the first save of a session: the files as loaded, in a new
+// generation of the backup folder; the oldest beyond KEEP go.
+constexpr int KEEP = 5;
+bool backedup;
+
+std::string backup(const std::string &dir, const texts &t)
+{
+    std::string b = tooldir(dir) + "/backup";
+    mkdir(b.c_str(), 0777);
+    std::vector<int> gens;
+    if (DIR *d = opendir(b.c_str())) {
+        while (dirent *e = readdir(d))
+            if (atoi(e->d_name) > 0)
+                gens.push_back(atoi(e->d_name));
+        closedir(d);
+    }
+    int next = 1;
+    for (int g : gens)
+        next = std::max(next, g + 1);
+    std::string g = b + "/" + std::to_string(next);
+    if (mkdir(g.c_str(), 0777) != 0)
+        return err("cannot make the backup folder", g);
+    for (int f = 0; f < NFILES; f++) {
+        if (!t.f[f])
+            continue;
+        std::string path;
+        std::string e = scratch(g, filenames[f], *t.f[f], path);
+        if (e.empty() && rename(path.c_str(), (g + "/" + filenames[f]).c_str()) != 0)
+            e = err("cannot rename", path);
+        if (!e.empty())
+            return e;
+    }
+    if (!syncdir(g) || !syncdir(b))
+        return err("cannot sync", g);
+    std::sort(gens.begin(), gens.end());
+    for (size_t i = 0; i + KEEP < gens.size() + 1; i++) {
+        std::string old = b + "/" + std::to_string(gens[i]);
+        for (int f = 0; f < NFILES; f++)
+            unlink((old + "/" + filenames[f]).c_str());
+        rmdir(old.c_str());
+    }
+    return "";
+}
+}  // namespace
+
+std::string read_file(const std::string &path, bool &ok)
+{
+    ok = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    std::string s;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return "";
+        }
+        if (n == 0)
+            break;
+        s.append(buf, (size_t)n);
+    }
+    close(fd);
+    ok = true;
+    return s;
+}
+
+bool unsaved()
+{
+    for (int f = 0; f < NFILES; f++)
+        if (!same_text(ed.disk.f[f], ed_world().f[f]))
+            return true;
+    return false;
+}
+
+std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files)
+{
+    std::vector<std::string> made;
+    std::string intent;
+    for (const auto &[f, text] : files) {
+        std::string path;
+        std::string e = scratch(dir, filenames[f], text, path);
+        if (!e.empty()) {
+            removeall(made);
+            return e;
+        }
+        made.push_back(path);
+        // What was written must be what is read.
+        bool ok = false;
+        if (read_file(path, ok) != text || !ok) {
+            removeall(made);
+            return "the scratch file " + path + " does not read back as written";
+        }
+        intent += path.substr(dir.size() + 1) + "\n";
+    }
+    // The game's readers must find in the new files what the builder saw.
+    std::array<std::string, NFILES> paths;
+    for (size_t i = 0; i < files.size(); i++)
+        paths[files[i].first] = made[i];
+    meaning got = readfolder(dir, paths);
+    if (!ed.hist.empty()) {
+        std::string d = differs(ed.m, got);
+        if (!d.empty() || got.fatal != ed.m.fatal) {
+            removeall(made);
+            return "the written files read differently from the world in the editor (" +
+                   (d.empty() ? std::string("a reader fails") : d) + ")";
+        }
+    }
+    // The intent names the renames; once it is on disk the save is decided.
+    std::string ip = intentpath(dir), tmp = ip + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && writeall(fd, intent) && fsync(fd) == 0;
+    ok = fd >= 0 && close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), ip.c_str()) == 0 && syncdir(tooldir(dir));
+    if (!ok) {
+        std::string e = err("cannot write the save's intent file", ip);
+        unlink(tmp.c_str());
+        unlink(ip.c_str());
+        removeall(made);
+        return e;
+    }
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string target = dir + "/" + filenames[files[i].first];
+        if (rename(made[i].c_str(), target.c_str()) != 0) {
+            std::string e = err("cannot rename the scratch file over", target);
+            if (i == 0) {
+                unlink(ip.c_str());
+                removeall(made);
+                syncdir(tooldir(dir));
+                return e;
+            }
+            return e + "; the save is half made: the next start of orlesk-build finishes it";
+        }
+    }
+    if (!syncdir(dir))
+        return err("cannot sync the folder", dir) + "; the next start of orlesk-build finishes the save";
+    // The edits are on disk: the journal of them goes before the intent.
+    if (!ed.hist.empty())
+        journal_start();
+    unlink(ip.c_str());
+    syncdir(tooldir(dir));
+    return "";
+}
+
+void recover_save(const std::string &dir)
+{
+    std::string ip = intentpath(dir);
+    bool ok = false;
+    std::string intent = read_file(ip, ok);
+    std::vector<std::string> done;
+    if (ok) {
+        std::vector<size_t> ls = linestarts(intent);
+        for (int i = 1; i <= nlines(ls); i++) {
+            std::string s = line_at(intent, ls, i);
+            // ".room.dat.build-XXXXXX" stands for room.dat.
+            size_t b = s.find(".build-");
+            if (s.size() < 2 || s[0] != '.' || b == std::string::npos)
+                continue;
+            std::string target = s.substr(1, b - 1);
+            done.push_back(target);
+            if (access((dir + "/" + s).c_str(), F_OK) != 0)
+                continue;  // renamed before the kill
+            if (rename((dir + "/" + s).c_str(), (dir + "/" + target).c_str()) != 0) {
+                fprintf(stderr, "orlesk-build: cannot finish the interrupted save of %s: %s\n", target.c_str(),
+                        strerror(errno));
+                exit(1);
+            }
+        }
+        syncdir(dir);
+        journal_start();
+        unlink(ip.c_str());
+        syncdir(tooldir(dir));
+        std::string names;
+        for (const std::string &n : done)
+            names += (names.empty() ? "" : ", ") + n;
+        fprintf(stderr, "orlesk-build: finished a save that was interrupted: %s now hold%s the saved world.\n",
+                names.c_str(), done.size() == 1 ? "s" : "");
+    }
+    // Scratch files without an intent: the save stopped before deciding.
+    std::vector<std::string> stray;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 1 && n[0] == '.' && n.find(".dat.build-") != std::string::npos)
+                stray.push_back(n);
+        }
+        closedir(d);
+    }
+    unlink((ip + ".tmp").c_str());
+    for (const std::string &n : stray)
+        unlink((dir + "/" + n).c_str());
+    if (!stray.empty()) {
+        syncdir(dir);
+        fprintf(stderr,
+                "orlesk-build: rolled back a save that was interrupted before any file was replaced: the "
+                "world is as it was before it.\n");
+    }
+}
+
+// The files on disk that differ from what was loaded.
+static std::vector<int> changedondisk()
+{
+    std::vector<int> out;
+    for (int f = 0; f < NFILES; f++) {
+        bool ok = false;
+        std::string now = read_file(ed.dir + "/" + filenames[f], ok);
+        bool had = (bool)ed.disk.f[f];
+        if (ok != had || (ok && now != *ed.disk.f[f]))
+            out.push_back(f);
+    }
+    return out;
+}
+
+bool save_world(bool force)
+{
+    std::vector<std::pair<int, std::string>> files;
+    for (int f = 0; f < NFILES; f++)
+        if (!same_text(ed.disk.f[f], ed_world().f[f]))
+            files.push_back({f, ed_world().f[f] ? *ed_world().f[f] : std::string()});
+    if (files.empty()) {
+        say("Nothing to save.\n");
+        return true;
+    }
+    std::vector<int> hand = changedondisk();
+    if (!hand.empty() && !force) {
+        std::string names;
+        for (int f : hand)
+            names += std::string(names.empty() ? "" : ", ") + filenames[f];
+        fail("Not saved: %s changed on disk since it was loaded (edited by hand meanwhile?). save! overwrites "
+             "it; reload loads the files anew and replays your unsaved edits onto them.",
+             names.c_str());
+        if (!ed.script && ask("Load the files anew and replay your unsaved edits onto them?", false))
+            return reload_replay();
+        return false;
+    }
+    for (const auto &[f, t] : files)
+        if (!ed_world().f[f])
+            return fail("Not saved: %s would be removed.", filenames[f]);
+    if (!force) {
+        meaning old = readworld(ed.disk);
+        edplat_texts(ed_world());
+        std::vector<std::string> fresh;
+        for (const diagnostic &d : ed.m.w.diags) {
+            if (d.severity != REPORT_ERROR)
+                continue;
+            bool had = false;
+            for (const diagnostic &o : old.w.diags)
+                had |= o.severity == REPORT_ERROR && o.file == d.file && o.msg == d.msg;
+            if (!had)
+                fresh.push_back(diagline(d));
+        }
+        if (!fresh.empty()) {
+            for (const std::string &s : fresh)
+                say("%s\n", s.c_str());
+            return fail("Not saved: the edits bring the errors above, which the game would meet; mend them, or "
+                        "save! to save anyway.");
+        }
+    }
+    if (!backedup) {
+        std::string e = backup(ed.dir, ed.disk);
+        if (!e.empty())
+            return fail("Not saved: the backup of the files as loaded failed: %s.", e.c_str());
+        backedup = true;
+    }
+    std::string e = write_files(ed.dir, files);
+    if (!e.empty())
+        return fail("Not saved: %s.", e.c_str());
+    std::string names;
+    for (const auto &[f, t] : files)
+        names += std::string(names.empty() ? "" : ", ") + filenames[f];
+    ed.disk = ed_world();
+    ed.savedat = ed.cur;
+    say("Saved %s.\n", names.c_str());
+    return true;
+}

@@ -1,0 +1,187 @@
+// The world as the five files' texts, and what the game's readers find in it.
+#include "editor/editor.h"
+#include "world/world.h"
+#include "game/state.h"
+#include "tools/check_platform.h"
+#include <cstring>
+
+const char *const filenames[NFILES] = {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"};
+
+ftext maketext(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+
+bool same_text(const ftext &a, const ftext &b)
+{
+    if (a == b)
+        return true;
+    return a && b && *a == *b;
+}
+
+std::vector<size_t> linestarts(const std::string &t)
+{
+    std::vector<size_t> ls;
+    ls.push_back(0);
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+            i++;
+        if (t[i] == '\n' || t[i] == '\r')
+            ls.push_back(i + 1);
+    }
+    if (ls.back() != t.size())
+        ls.push_back(t.size());  // a last line without its line end
+    return ls;
+}
+
+int nlines(const std::vector<size_t> &ls) { return (int)ls.size() - 1; }
+
+std::string line_at(const std::string &t, const std::vector<size_t> &ls, int n)
+{
+    if (n < 1 || n > nlines(ls))
+        return "";
+    size_t a = ls[n - 1], b = ls[n];
+    while (b > a && (t[b - 1] == '\n' || t[b - 1] == '\r'))
+        b--;
+    return t.substr(a, b - a);
+}
+
+std::string eol_of(const std::string &t)
+{
+    size_t i = t.find_first_of("\r\n");
+    if (i != std::string::npos && t[i] == '\r')
+        return i + 1 < t.size() && t[i + 1] == '\n' ? "\r\n" : "\r";
+    return "\n";
+}
+
+std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
+                         const std::string &with)
+{
+    int n = nlines(ls);
+    from = std::max(1, std::min(from, n + 1));
+    to = std::max(from, std::min(to, n + 1));
+    size_t a = ls[from - 1], b = ls[to - 1];
+    std::string pre = t.substr(0, a);
+    // A last line without a line end gets one before anything follows it.
+    if (!pre.empty() && pre.back() != '\n' && pre.back() != '\r' && !with.empty())
+        pre += eol_of(t);
+    return pre + with + t.substr(b);
+}
+
+namespace {
+meaning *reading;
+
+int madesofar()
+{
+    int c = 0;
+    while (c < NPCBUF && npc[c].title[0] != '\0')
+        c++;
+    return c;
+}
+
+void markthing(const char *file, int line, int index, const char *)
+{
+    if (strcmp(file, "obj.dat") == 0 && index >= 0 && index < OBJSIZE) {
+        // Called before a room is drawn for it: the record holds the file's value.
+        if ((int)reading->objs.size() <= index)
+            reading->objs.resize(index + 1);
+        reading->objs[index].line = line;
+        reading->objs[index].room = obj[index].curloc;
+    } else if (strcmp(file, "npc.dat") == 0 && index >= 0 && index < NPCBUF) {
+        if ((int)reading->npcs.size() <= index)
+            reading->npcs.resize(index + 1);
+        thing &x = reading->npcs[index];
+        x.line = line;
+        x.room = npc[NPCBUF].curloc;
+        x.mobile = npc[NPCBUF].mobility != 0;
+        // The copies of the types before are made, and the buffer still
+        // holds the texts of the type before.
+        x.count = madesofar();
+        if (index > 0)
+            reading->npcs[index - 1].title = npc[NPCBUF].title;
+    }
+}
+
+}  // namespace
+
+meaning readworld(const texts &t)
+{
+    edplat_texts(t);
+    return readsource();
+}
+
+meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths)
+{
+    edplat_folder(dir, paths);
+    meaning m = readsource();
+    edplat_texts(ed.hist.empty() ? texts{} : ed_world());
+    return m;
+}
+
+meaning readsource()
+{
+    meaning m;
+    edplat_clearfatal();
+    m.w = check_world(".");
+    m.fatal = edplat_fatal();
+    if (!m.w.rooms)
+        return m;
+    // The whole text of each room, as a look prints it.
+    m.body.assign(m.w.nrooms + 1, "");
+    for (int r = 1; r <= m.w.nrooms; r++) {
+        checkplat_output().clear();
+        int16_t keep = pl.curloc;
+        pl.curloc = (int16_t)r;
+        checkplat_run([] { roomdesc(0); });
+        pl.curloc = keep;
+        m.body[r] = checkplat_output();
+    }
+    // Objects and NPC types where the file puts them, random ones as 0.
+    reading = &m;
+    world_mark = markthing;
+    edplat_clearfatal();
+    checkplat_run(initobj);
+    m.objs.resize(maxobj + 1 > 0 ? maxobj + 1 : 0);
+    for (int a = 0; a <= maxobj; a++)
+        m.objs[a].title = obj[a].title;
+    for (n &x : npc)
+        x.title[0] = '\0';
+    checkplat_run(initnpc);
+    world_mark = nullptr;
+    m.fatal |= edplat_fatal();
+    if (!m.npcs.empty())
+        m.npcs.back().title = npc[NPCBUF].title;
+    // Each type's count: the copies made before the next type began.
+    for (size_t k = 0; k < m.npcs.size(); k++) {
+        int upto = k + 1 < m.npcs.size() ? m.npcs[k + 1].count : maxnpc + 1;
+        m.npcs[k].count = upto - m.npcs[k].count;
+    }
+    reading = nullptr;
+    return m;
+}
+
+std::string differs(const meaning &want, const meaning &got)
+{
+    const worldview &a = want.w, &b = got.w;
+    if (a.rooms != b.rooms || a.nrooms != b.nrooms)
+        return "the number of rooms is " + std::to_string(b.nrooms) + ", not " + std::to_string(a.nrooms);
+    for (int r = 1; r <= a.nrooms; r++) {
+        if (want.body[r] != got.body[r])
+            return "the text of room " + std::to_string(r) + " is not what was meant";
+        for (int k = 1; k <= 6; k++)
+            if (a.exits[r][k] != b.exits[r][k])
+                return "the " + std::string(dirword(k)) + " exit of room " + std::to_string(r) +
+                       " reads as " + std::to_string(b.exits[r][k]) + ", not " +
+                       std::to_string(a.exits[r][k]);
+        if (a.note[r] != b.note[r])
+            return "the note of room " + std::to_string(r) + " is not what was meant";
+    }
+    if (want.objs.size() != got.objs.size())
+        return "the number of objects changed";
+    for (size_t i = 0; i < want.objs.size(); i++)
+        if (want.objs[i].room != got.objs[i].room || want.objs[i].title != got.objs[i].title)
+            return "object " + std::to_string(i) + " is not what was meant";
+    if (want.npcs.size() != got.npcs.size())
+        return "the number of NPC types changed";
+    for (size_t i = 0; i < want.npcs.size(); i++)
+        if (want.npcs[i].room != got.npcs[i].room)
+            return "NPC type " + std::to_string(i + 1) + " is not what was meant";
+    return "";
+}
