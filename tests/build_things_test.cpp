@@ -1,14 +1,17 @@
 // orlesk-build's objects, NPC types and help entries: every field entry
 // good and bad, records made, edited and deleted and read back with the
 // game's own readers, untouched bytes kept.
+#include "editor/editor.h"
 #include "editor/records.h"
 #include "tools/check.h"
 #include "game/state.h"
 #include <gtest/gtest.h>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+// The editor's own start-up lives beside its main(), which tests do not link.
+bool reload_replay() { return false; }
 
 namespace {
 
@@ -45,23 +48,8 @@ files fixture()
     };
 }
 
-// A world in a temporary folder, removed again with the object.
-struct world_dir {
-    std::string path;
-    explicit world_dir(const files &f)
-    {
-        char tmpl[] = "/tmp/orlesk-things-XXXXXX";
-        path = mkdtemp(tmpl);
-        for (auto &[name, body] : f) {
-            std::ofstream out(path + "/" + name, std::ios::binary);
-            out << body;
-        }
-    }
-    ~world_dir() { std::filesystem::remove_all(path); }
-};
-
-// What the game's readers make of the world: its report, and the objects
-// and NPCs they loaded, kept before the next load overwrites them.
+// What the game's readers make of the world, from memory: its report, and
+// the objects and NPCs they loaded, kept before the next load overwrites them.
 struct loaded {
     worldview w;
     std::vector<o> objs;
@@ -70,9 +58,12 @@ struct loaded {
 };
 loaded load(const files &f)
 {
-    world_dir d(f);
+    texts t;
+    for (int i = 0; i < NFILES; i++)
+        if (f.count(filenames[i]))
+            t.f[i] = maketext(f.at(filenames[i]));
     loaded l;
-    l.w = check_world(d.path);
+    l.w = readworld(t).w;
     for (int i = 0; i <= maxobj; i++)
         l.objs.push_back(obj[i]);
     for (int i = 0; i <= maxnpc; i++)
@@ -207,7 +198,7 @@ TEST(BuildFields, ObjectRulesAcrossFields)
     EXPECT_NE(msg.find("set scroll none first"), std::string::npos);
     recfile rf;
     ASSERT_TRUE(recsplit(t, false, &rf, &msg));
-    thing th = thingof(rf, 0);
+    record th = recordof(rf, 0);
     EXPECT_EQ(th.num[O_WORN], 0);
     EXPECT_EQ(th.num[O_MAGIC], 1);
     EXPECT_EQ(th.num[O_HITROLL], 2);
@@ -266,13 +257,13 @@ TEST(BuildFields, SynonymsFollowTheFourthSynonymRule)
     ASSERT_TRUE(thing_set(t, false, 0, "synonyms", "ring band null null", c, &msg, nullptr));
     recfile f;
     recsplit(t, false, &f, &msg);
-    thing th = thingof(f, 0);
+    record th = recordof(f, 0);
     // Taken: a real word stands in place 4.
     EXPECT_EQ(th.text[T_SYN1], "ring");
     EXPECT_EQ(th.text[T_SYN4], "band");
     ASSERT_TRUE(thing_set(t, false, 0, "take", "no", c, &msg, nullptr));
     recsplit(t, false, &f, &msg);
-    th = thingof(f, 0);
+    th = recordof(f, 0);
     EXPECT_EQ(th.text[T_SYN1], "ring");
     EXPECT_EQ(th.text[T_SYN2], "band");
     EXPECT_EQ(th.text[T_SYN4], "null");

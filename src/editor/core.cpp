@@ -371,6 +371,7 @@ static bool c_help(const std::string &args)
         if (!c)
             return fail("No command %s; type help for the list.", args.c_str());
         say("%s\n  %s\n", c->usage, c->help);
+        more_help(c->word);
         return true;
     }
     say("Commands (help COMMAND tells more):\n");

@@ -98,7 +98,7 @@ bool textline(const std::string &v, size_t limit, const char *what, std::string 
     return true;
 }
 
-bool settitle(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool settitle(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     if (v.empty()) {
         *msg = "the title must not be empty: the game would take the short name as the title "
@@ -116,7 +116,7 @@ bool settitle(thing &t, const std::string &v, const fieldctx &, std::string *msg
     return true;
 }
 
-bool setshort(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setshort(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     if (v.empty()) {
         *msg = "the short name must not be empty: messages such as \"You get a ring.\" show it";
@@ -158,7 +158,7 @@ bool synword(const std::string &w, std::string *msg)
 }
 
 // The real words of a record, in place order.
-std::vector<std::string> realwords(const thing &t)
+std::vector<std::string> realwords(const record &t)
 {
     std::vector<std::string> w;
     for (int k = T_SYN1; k <= T_SYN4; k++)
@@ -170,7 +170,7 @@ std::vector<std::string> realwords(const thing &t)
 // Lays the words out as the game's fourth-synonym rule needs: the first
 // stays first (an NPC's name); a thing that can be taken or attacked has
 // a real word in place 4, the others null there.
-bool arrange(thing &t, const std::vector<std::string> &w, bool open, bool npcs, std::string *msg)
+bool arrange(record &t, const std::vector<std::string> &w, bool open, bool npcs, std::string *msg)
 {
     if (w.empty()) {
         *msg = "give at least one synonym: the word a player names it by";
@@ -210,7 +210,7 @@ std::vector<std::string> distinct(const std::vector<std::string> &w)
     return d;
 }
 
-bool setsyns(thing &t, const std::string &v, const fieldctx &c, bool npcs, std::string *msg)
+bool setsyns(record &t, const std::string &v, const fieldctx &c, bool npcs, std::string *msg)
 {
     std::vector<std::string> all = words(v);
     if (all.size() > 4) {
@@ -233,7 +233,7 @@ bool setsyns(thing &t, const std::string &v, const fieldctx &c, bool npcs, std::
     return arrange(t, distinct(w), !nullsyn(t.text[T_SYN4]), npcs, msg);
 }
 
-bool setopen(thing &t, const std::string &v, bool npcs, std::string *msg)
+bool setopen(record &t, const std::string &v, bool npcs, std::string *msg)
 {
     bool open;
     if (!yesno(v, &open, msg, npcs ? "attack" : "take"))
@@ -245,7 +245,7 @@ bool setopen(thing &t, const std::string &v, bool npcs, std::string *msg)
 }
 
 // Where a record starts: here, a room number, or random.
-bool setstart(thing &t, const std::string &v, const fieldctx &c, bool npcs, std::string *msg)
+bool setstart(record &t, const std::string &v, const fieldctx &c, bool npcs, std::string *msg)
 {
     std::string l = lower(v);
     long long room;
@@ -282,7 +282,7 @@ bool worn_on(long long w)
     return w >= 1 && w <= 15;
 }
 
-bool setslot(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     std::string l = lower(v);
     long long w = -1;
@@ -334,7 +334,7 @@ bool setslot(thing &t, const std::string &v, const fieldctx &, std::string *msg)
     return true;
 }
 
-bool setarmour(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setarmour(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     long long x;
     if (!whole(v, -100, 100, &x, msg, "the armour"))
@@ -349,7 +349,7 @@ bool setarmour(thing &t, const std::string &v, const fieldctx &, std::string *ms
     return true;
 }
 
-bool setdice(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setdice(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     std::string l = lower(v);
     size_t d = l.find('d');
@@ -371,7 +371,7 @@ bool setdice(thing &t, const std::string &v, const fieldctx &, std::string *msg)
     return true;
 }
 
-bool setbonus(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setbonus(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     long long x;
     if (!whole(v, -100, 100, &x, msg, "the bonus"))
@@ -393,7 +393,7 @@ bool setbonus(thing &t, const std::string &v, const fieldctx &, std::string *msg
     return true;
 }
 
-bool setscroll(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setscroll(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     std::string l = lower(v);
     long long m;
@@ -418,7 +418,7 @@ bool setscroll(thing &t, const std::string &v, const fieldctx &, std::string *ms
     return true;
 }
 
-bool setunused(thing &t, int k, const std::string &v, const char *what, std::string *msg)
+bool setunused(record &t, int k, const std::string &v, const char *what, std::string *msg)
 {
     long long x;
     if (!whole(v, INT16_MIN, INT16_MAX, &x, msg, what))
@@ -441,7 +441,7 @@ std::string showwhere(long long room, const fieldctx &c)
     return s;
 }
 
-std::string showsyns(const thing &t)
+std::string showsyns(const record &t)
 {
     std::string s;
     for (const std::string &w : distinct(realwords(t)))
@@ -459,53 +459,56 @@ std::string showscroll(long long m)
     return m == 0 ? "none" : m == 1 ? "recall" : m == 2 ? "dissolves" : "dissolves (" + num(m) + ")";
 }
 
-const std::vector<field> objlist = {
+std::vector<field> makeobjlist()
+{
+    return {
     {"title", "", "the line shown while it lies in the room (at most 78 characters)",
-     [](const thing &t, const fieldctx &) { return t.text[T_TITLE]; }, settitle},
+     [](const record &t, const fieldctx &) { return t.text[T_TITLE]; }, settitle},
     {"short", "", "its short name in messages, \"You get a ring.\" (at most 38)",
-     [](const thing &t, const fieldctx &) { return t.text[T_SHORT]; }, setshort},
+     [](const record &t, const fieldctx &) { return t.text[T_SHORT]; }, setshort},
     {"synonyms", "",
      "the words a player names it by: one to four, lower case, at most 19 characters",
-     [](const thing &t, const fieldctx &) { return showsyns(t); },
-     [](thing &t, const std::string &v, const fieldctx &c, std::string *m) {
+     [](const record &t, const fieldctx &) { return showsyns(t); },
+     [](record &t, const std::string &v, const fieldctx &c, std::string *m) {
          return setsyns(t, v, c, false, m);
      }},
     {"take", "", "yes: it can be taken; no: a fixture, such as a fountain",
-     [](const thing &t, const fieldctx &) { return yes(!nullsyn(t.text[T_SYN4])); },
-     [](thing &t, const std::string &v, const fieldctx &, std::string *m) {
+     [](const record &t, const fieldctx &) { return yes(!nullsyn(t.text[T_SYN4])); },
+     [](record &t, const std::string &v, const fieldctx &, std::string *m) {
          return setopen(t, v, false, m);
      }},
     {"start", "", "where it lies when a game starts: here, a room number, or random",
-     [](const thing &t, const fieldctx &c) { return showwhere(t.num[O_CURLOC], c); },
-     [](thing &t, const std::string &v, const fieldctx &c, std::string *m) {
+     [](const record &t, const fieldctx &c) { return showwhere(t.num[O_CURLOC], c); },
+     [](record &t, const std::string &v, const fieldctx &c, std::string *m) {
          return setstart(t, v, c, false, m);
      }},
     {"slot", "",
      "none, finger, neck, body, head, legs, feet, hands, arms, shield, about (the body), waist, "
      "wrist, wielded or held",
-     [](const thing &t, const fieldctx &) { return slotname(t.num[O_WORN]); }, setslot},
+     [](const record &t, const fieldctx &) { return slotname(t.num[O_WORN]); }, setslot},
     {"armour", "", "worn: how much it lowers the player's armour class (100 at start, lower is "
                    "better)",
-     [](const thing &t, const fieldctx &) { return num(t.num[O_AC]); }, setarmour},
+     [](const record &t, const fieldctx &) { return num(t.num[O_AC]); }, setarmour},
     {"dice", "", "wielded: the weapon's roll, as 2d6 (0d0 for none)",
-     [](const thing &t, const fieldctx &) {
+     [](const record &t, const fieldctx &) {
          return num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]);
      },
      setdice},
     {"bonus", "", "worn: what it adds to the player's hit roll",
-     [](const thing &t, const fieldctx &) {
+     [](const record &t, const fieldctx &) {
          return t.num[O_WORN] == 16 ? std::string("(see dice)") : num(t.num[O_DAMROLL]);
      },
      setbonus},
     {"scroll", "", "none, recall (reciting takes the player to room 1) or dissolves",
-     [](const thing &t, const fieldctx &) { return showscroll(t.num[O_MAGIC]); }, setscroll},
+     [](const record &t, const fieldctx &) { return showscroll(t.num[O_MAGIC]); }, setscroll},
     {"food", "kept but not used by the game yet", "a number; 0 is fine", nullptr, nullptr, O_FOOD},
     {"water", "kept but not used by the game yet", "a number; 0 is fine", nullptr, nullptr, O_WATER},
 };
+}
 
 // ---- NPC types ----
 
-bool setcopies(thing &t, const std::string &v, const fieldctx &c, std::string *msg)
+bool setcopies(record &t, const std::string &v, const fieldctx &c, std::string *msg)
 {
     long long x;
     if (!whole(v, 0, MAXNPCS, &x, msg, "the copies"))
@@ -514,7 +517,7 @@ bool setcopies(thing &t, const std::string &v, const fieldctx &c, std::string *m
     if (c.file) {
         others = npccopies(*c.file);
         if (c.self >= 0) {
-            long long mine = thingof(*c.file, c.self).count;
+            long long mine = recordof(*c.file, c.self).count;
             others -= mine > 0 ? mine : 0;
         }
     }
@@ -527,7 +530,7 @@ bool setcopies(thing &t, const std::string &v, const fieldctx &c, std::string *m
     return true;
 }
 
-bool setwander(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setwander(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     bool w;
     if (!yesno(v, &w, msg, "wander"))
@@ -541,7 +544,7 @@ bool setwander(thing &t, const std::string &v, const fieldctx &, std::string *ms
     return true;
 }
 
-bool setpos(thing &t, const std::string &v, const fieldctx &, std::string *msg)
+bool setpos(record &t, const std::string &v, const fieldctx &, std::string *msg)
 {
     static const char *const names[5] = {"standing", "sitting", "unconscious", "mortally", "dead"};
     std::string l = lower(v);
@@ -564,30 +567,30 @@ std::vector<field> makenpclist()
 {
     std::vector<field> l = {
         {"copies", "", "how many NPCs of this type the game makes (0 to 100 in all)",
-         [](const thing &t, const fieldctx &) { return num(t.count); }, setcopies},
+         [](const record &t, const fieldctx &) { return num(t.count); }, setcopies},
         {"title", "", "the line shown while it is in the room (at most 78 characters)",
-         [](const thing &t, const fieldctx &) { return t.text[T_TITLE]; }, settitle},
+         [](const record &t, const fieldctx &) { return t.text[T_TITLE]; }, settitle},
         {"short", "", "its short name (at most 38; the game keeps it for later)",
-         [](const thing &t, const fieldctx &) { return t.text[T_SHORT]; }, setshort},
+         [](const record &t, const fieldctx &) { return t.text[T_SHORT]; }, setshort},
         {"synonyms", "",
          "the words a player names it by in kill; the first is its name in the news of its "
          "comings and goings",
-         [](const thing &t, const fieldctx &) { return showsyns(t); },
-         [](thing &t, const std::string &v, const fieldctx &c, std::string *m) {
+         [](const record &t, const fieldctx &) { return showsyns(t); },
+         [](record &t, const std::string &v, const fieldctx &c, std::string *m) {
              return setsyns(t, v, c, true, m);
          }},
         {"attack", "", "yes: a player can fight it; no: kill answers \"You can't kill them!\"",
-         [](const thing &t, const fieldctx &) { return yes(!nullsyn(t.text[T_SYN4])); },
-         [](thing &t, const std::string &v, const fieldctx &, std::string *m) {
+         [](const record &t, const fieldctx &) { return yes(!nullsyn(t.text[T_SYN4])); },
+         [](record &t, const std::string &v, const fieldctx &, std::string *m) {
              return setopen(t, v, true, m);
          }},
         {"start", "", "where every copy starts: here, a room number, or random (a room each)",
-         [](const thing &t, const fieldctx &c) { return showwhere(t.num[M_CURLOC], c); },
-         [](thing &t, const std::string &v, const fieldctx &c, std::string *m) {
+         [](const record &t, const fieldctx &c) { return showwhere(t.num[M_CURLOC], c); },
+         [](record &t, const std::string &v, const fieldctx &c, std::string *m) {
              return setstart(t, v, c, true, m);
          }},
         {"wander", "", "yes: it roams through the exits, about one step in ten heartbeats",
-         [](const thing &t, const fieldctx &) { return yes(t.num[M_MOBILITY] != 0); }, setwander},
+         [](const record &t, const fieldctx &) { return yes(t.num[M_MOBILITY] != 0); }, setwander},
     };
     struct un {
         const char *name;
@@ -625,7 +628,8 @@ std::string slotname(long long worn)
 
 const std::vector<field> &objfields()
 {
-    return objlist;
+    static const std::vector<field> l = makeobjlist();
+    return l;
 }
 
 const std::vector<field> &npcfields()
@@ -671,14 +675,14 @@ const field *findfield(bool npcs, const std::string &name, std::string *msg)
     return nullptr;
 }
 
-std::vector<std::string> prefixclashes(const recfile &f, int self, const thing &t)
+std::vector<std::string> prefixclashes(const recfile &f, int self, const record &t)
 {
     std::vector<std::string> out;
     std::vector<std::string> mine = distinct(realwords(t));
     for (int i = 0; i < (int)f.recs.size(); i++) {
         if (i == self)
             continue;
-        thing o = thingof(f, i);
+        record o = recordof(f, i);
         std::vector<std::string> theirs = distinct(realwords(o));
         std::string who = f.npcs ? "NPC type " + num(i + 1) : "object " + num(i);
         who += " (" + o.text[T_SHORT] + ")";
@@ -698,13 +702,13 @@ std::vector<std::string> prefixclashes(const recfile &f, int self, const thing &
     return out;
 }
 
-bool setfield(bool npcs, thing &t, const std::string &name, const std::string &value,
+bool setfield(bool npcs, record &t, const std::string &name, const std::string &value,
               const fieldctx &c, std::string *msg, std::vector<std::string> *warnings)
 {
     const field *f = findfield(npcs, name, msg);
     if (!f)
         return false;
-    thing n = t;
+    record n = t;
     bool ok;
     if (f->set) {
         ok = f->set(n, value, c, msg);
@@ -754,7 +758,7 @@ std::string fieldhelp(bool npcs)
     return out;
 }
 
-std::string showthing(bool npcs, const thing &t, const fieldctx &c)
+std::string showrecord(bool npcs, const record &t, const fieldctx &c)
 {
     std::string out;
     std::string group = "";

@@ -228,9 +228,9 @@ std::string recjoin(const recfile &f)
     return s + f.rest;
 }
 
-thing thingof(const recfile &f, int i)
+record recordof(const recfile &f, int i)
 {
-    thing t;
+    record t;
     const auto &rec = f.recs[i];
     layout l = layoutof(rec, f.npcs);
     if (f.npcs) {
@@ -248,9 +248,9 @@ thing thingof(const recfile &f, int i)
     return t;
 }
 
-void putthing(recfile &f, int i, const thing &t)
+void putrecord(recfile &f, int i, const record &t)
 {
-    thing old = thingof(f, i);
+    record old = recordof(f, i);
     auto &rec = f.recs[i];
     layout l = layoutof(rec, f.npcs);
     int n = f.npcs ? NPCNUMS : OBJNUMS;
@@ -274,7 +274,7 @@ long long npccopies(const recfile &f)
 {
     long long total = 0;
     for (int i = 0; i < (int)f.recs.size(); i++) {
-        long long c = thingof(f, i).count;
+        long long c = recordof(f, i).count;
         total += c > 0 ? c : 0;
     }
     return total;
@@ -320,7 +320,7 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
         return false;
     }
     std::string w = word.empty() ? (npcs ? "creature" : "thing") : word;
-    thing t;
+    record t;
     if (npcs) {
         // Values for the day the game uses them: a weak, peaceful creature.
         const long long d[NPCNUMS] = {c.here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
@@ -396,13 +396,13 @@ bool thing_set(std::string &text, bool npcs, int index, const std::string &name,
         thing_delete(dummy, npcs, index, msg);
         return false;
     }
-    thing t = thingof(f, index);
+    record t = recordof(f, index);
     fieldctx nc = c;
     nc.file = &f;
     nc.self = index;
     if (!setfield(npcs, t, name, value, nc, msg, warnings))
         return false;
-    putthing(f, index, t);
+    putrecord(f, index, t);
     text = recjoin(f);
     return true;
 }
@@ -445,7 +445,7 @@ int thing_find(const recfile &f, const std::string &which, std::string *msg)
     std::string w = lower(which);
     std::vector<int> hits;
     for (int i = 0; i < n; i++) {
-        thing t = thingof(f, i);
+        record t = recordof(f, i);
         bool hit = false;
         for (int k = T_SYN1; k <= T_SYN4; k++)
             hit |= lower(t.text[k]) == w;
@@ -454,7 +454,7 @@ int thing_find(const recfile &f, const std::string &which, std::string *msg)
     }
     if (hits.empty())
         for (int i = 0; i < n; i++)
-            if (lower(thingof(f, i).text[T_SHORT]).find(w) != std::string::npos)
+            if (lower(recordof(f, i).text[T_SHORT]).find(w) != std::string::npos)
                 hits.push_back(i);
     if (hits.size() == 1)
         return hits[0];
@@ -464,7 +464,7 @@ int thing_find(const recfile &f, const std::string &which, std::string *msg)
     }
     *msg = "several answer to " + which + ":";
     for (int i : hits)
-        *msg += " " + num(f.npcs ? i + 1 : i) + " (" + thingof(f, i).text[T_SHORT] + ")";
+        *msg += " " + num(f.npcs ? i + 1 : i) + " (" + recordof(f, i).text[T_SHORT] + ")";
     *msg += "; give the number";
     return -1;
 }
@@ -485,7 +485,7 @@ std::string thing_list(const recfile &f, const std::string &word, const fieldctx
     std::string w = lower(word);
     int shown = 0;
     for (int i = 0; i < (int)f.recs.size(); i++) {
-        thing t = thingof(f, i);
+        record t = recordof(f, i);
         std::string all = lower(t.text[T_TITLE] + " " + t.text[T_SHORT] + " " + t.text[T_SYN1] +
                                 " " + t.text[T_SYN2] + " " + t.text[T_SYN3] + " " + t.text[T_SYN4]);
         if (!w.empty() && all.find(w) == std::string::npos)
@@ -515,7 +515,7 @@ std::vector<std::string> thing_here(const recfile &f, int room)
 {
     std::vector<std::string> out;
     for (int i = 0; i < (int)f.recs.size(); i++) {
-        thing t = thingof(f, i);
+        record t = recordof(f, i);
         if (t.num[0] == room)
             out.push_back(label(f.npcs, i) + ": " + t.text[T_SHORT] +
                           (f.npcs && t.count != 1 ? " (" + plural(t.count, "copy", "copies") + ")"

@@ -23,17 +23,17 @@ std::string recjoin(const recfile &f);
 // ---- one record as fields ----
 constexpr int OBJNUMS = 8, NPCNUMS = 14;
 enum { T_TITLE, T_SHORT, T_SYN1, T_SYN2, T_SYN3, T_SYN4 };
-struct thing {
+struct record {
     long long num[NPCNUMS] = {};  // the numbers line in file order
     long long count = 0;          // NPCs: copies of the type
     std::string text[6];          // title, short name, synonyms 1 to 4
 };
 // Reads record i of f (which recsplit accepted).
-thing thingof(const recfile &f, int i);
+record recordof(const recfile &f, int i);
 // Writes t into record i, rewriting only the lines whose value changed.
-void putthing(recfile &f, int i, const thing &t);
+void putrecord(recfile &f, int i, const record &t);
 
-// Indexes into thing::num.
+// Indexes into record::num.
 enum { O_CURLOC, O_AC, O_HITROLL, O_DAMROLL, O_FOOD, O_WATER, O_MAGIC, O_WORN };
 enum { M_CURLOC, M_MOBILITY, M_MAXHIT, M_MAXMANA, M_MAXMOVE, M_AC, M_ALIGNMENT, M_EXP,
        M_GOLD, M_LEVEL, M_POS, M_HITROLL, M_DAMROLL, M_BONUS };
@@ -52,9 +52,9 @@ struct field {
     const char *name;   // as typed: oset 3 slot finger
     const char *group;  // heading in the menu
     const char *help;   // what it means and the values it takes
-    std::string (*show)(const thing &t, const fieldctx &c);
+    std::string (*show)(const record &t, const fieldctx &c);
     // Sets the field from value; false with a message that says what to do.
-    bool (*set)(thing &t, const std::string &value, const fieldctx &c, std::string *msg);
+    bool (*set)(record &t, const std::string &value, const fieldctx &c, std::string *msg);
     int plain = -1;     // without show and set: a plain number, num[plain]
 };
 const std::vector<field> &objfields();
@@ -64,12 +64,12 @@ const field *findfield(bool npcs, const std::string &name, std::string *msg);
 // Sets one field and checks the record as a whole. False, with the message
 // and t unchanged, for a value the game cannot use; warns of what the game
 // accepts but a player would trip over.
-bool setfield(bool npcs, thing &t, const std::string &name, const std::string &value,
+bool setfield(bool npcs, record &t, const std::string &name, const std::string &value,
               const fieldctx &c, std::string *msg, std::vector<std::string> *warnings);
 // The lines of `help oset` / `help mset`: every field, its values, its group.
 std::string fieldhelp(bool npcs);
 // The record as the menu shows it: numbered fields under their headings.
-std::string showthing(bool npcs, const thing &t, const fieldctx &c);
+std::string showrecord(bool npcs, const record &t, const fieldctx &c);
 
 // The slot an object's worn value names ("finger", "wielded", ...).
 std::string slotname(long long worn);
@@ -80,7 +80,7 @@ constexpr int MAXOBJS = 50, MAXNPCS = 100;
 long long npccopies(const recfile &f);
 // What a synonym of record `self` shares with the other records' synonyms
 // ("buckle" begins "buckler": typing one names both); one line each.
-std::vector<std::string> prefixclashes(const recfile &f, int self, const thing &t);
+std::vector<std::string> prefixclashes(const recfile &f, int self, const record &t);
 
 // ---- whole edits on a file's text ----
 // Each leaves the text alone and says why when it refuses.
