@@ -2,11 +2,16 @@
 // good and bad, records made, edited and deleted and read back with the
 // game's own readers, untouched bytes kept.
 #include "editor/editor.h"
+#include "editor/outside.h"
 #include "editor/records.h"
 #include "tools/check.h"
 #include "game/state.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <map>
 #include <sstream>
 
@@ -462,6 +467,207 @@ TEST(BuildHelp, EntriesWrittenChecked)
     EXPECT_NE(warn[0].find("help Carried would find it"), std::string::npos) << warn[1];
     ASSERT_TRUE(help_delete(h, "drop", &msg, nullptr));
     EXPECT_EQ(h, "SWIM\n  swim across\n" + std::string(78, 'y') + "\n~\n_\n");
+}
+
+// ---- by script, through orlesk-build itself ----
+
+struct run_result {
+    int status;
+    std::string out;
+};
+run_result run_script(const std::string &dir, const std::string &script)
+{
+    std::string in = dir + "/../script.txt";
+    std::ofstream(in) << script;
+    std::string cmd = std::string(ORLESK_BUILD) + " " + dir + " < " + in + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    run_result r;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, got);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+files read_world(const std::string &dir)
+{
+    files f;
+    for (const char *n : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"})
+        f[n] = slurp(dir + "/" + n);
+    return f;
+}
+
+std::vector<std::vector<std::string>> recs(const files &f, bool npcs)
+{
+    recfile r;
+    std::string msg;
+    EXPECT_TRUE(recsplit(f.at(npcs ? "npc.dat" : "obj.dat"), npcs, &r, &msg)) << msg;
+    return r.recs;
+}
+
+struct script_world {
+    std::string parent, dir;
+    script_world()
+    {
+        namespace fs = std::filesystem;
+        parent = fs::temp_directory_path() / "orlesk-script-XXXXXX";
+        parent = mkdtemp(parent.data());
+        dir = parent + "/w";
+        fs::create_directory(dir);
+        for (auto &[name, body] : fixture())
+            std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    }
+    ~script_world() { std::filesystem::remove_all(parent); }
+};
+
+// Each step saved and read back by the game's readers: the header right,
+// the checker clean, and every record the step did not touch unchanged.
+TEST(BuildScripts, ObjectsAndNpcsStepByStep)
+{
+    script_world w;
+    struct step {
+        const char *script;
+        int objs, types, npcs;
+        bool objfile;     // the step is about obj.dat (else npc.dat)
+        int touched;      // the record it changes, or -1 for none
+        int gone;         // the record it deletes, or -1
+    } steps[] = {
+        {"onew lantern\n", 3, 1, 2, true, 2, -1},
+        {"oset 2 slot held\noset lantern title A brass lantern hangs here.\n", 3, 1, 2, true, 2, -1},
+        {"goto 3\noplace 2\n", 3, 1, 2, true, 2, -1},
+        {"odel 1\n", 2, 1, 2, true, -1, 1},
+        {"mnew rat\nmset 2 wander yes\nmset rat copies 4\n", 2, 2, 6, false, 1, -1},
+        {"goto 2\nmplace dog\n", 2, 2, 6, false, 0, -1},
+        {"mdel 1\n", 2, 1, 4, false, -1, 0},
+    };
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.script);
+        files before = read_world(w.dir);
+        run_result r = run_script(w.dir, std::string(s.script) + "save\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        files after = read_world(w.dir);
+        loaded l = load(after);
+        EXPECT_EQ(report(l.w), "");
+        EXPECT_EQ((int)l.objs.size(), s.objs);
+        EXPECT_EQ(l.filenpc, s.types);
+        EXPECT_EQ((int)l.npcs.size(), s.npcs);
+        std::string head = s.objfile ? "TYPES OF OBJ'S: " + std::to_string(s.objs - 1) + "\n"
+                                     : "TYPES OF NPC'S: " + std::to_string(s.types) + "\n";
+        EXPECT_EQ(after[s.objfile ? "obj.dat" : "npc.dat"].substr(0, head.size()), head);
+        // The other file, and the others' records, byte for byte.
+        EXPECT_EQ(after[s.objfile ? "npc.dat" : "obj.dat"], before[s.objfile ? "npc.dat" : "obj.dat"]);
+        for (const char *f : {"room.dat", "ways.dat", "help.dat"})
+            EXPECT_EQ(after[f], before[f]);
+        auto was = recs(before, !s.objfile), now = recs(after, !s.objfile);
+        for (size_t i = 0, j = 0; i < was.size(); i++) {
+            if ((int)i == s.gone)
+                continue;
+            if ((int)i != s.touched) {
+                EXPECT_EQ(now[j], was[i]) << "record " << i;
+            }
+            j++;
+        }
+    }
+    loaded l = load(read_world(w.dir));
+    EXPECT_STREQ(l.objs[1].title, "A brass lantern hangs here.");
+    EXPECT_EQ(l.objs[1].curloc, 3);
+    EXPECT_EQ(l.objs[1].worn, 17);
+    EXPECT_STREQ(l.npcs[0].syn[1], "rat");
+    EXPECT_EQ(l.npcs[0].mobility, 1);
+}
+
+// A failing command of a script names its line, ends the run with status
+// 1 and leaves the world as it was.
+TEST(BuildScripts, BadArgumentsWriteNothing)
+{
+    script_world w;
+    struct bad {
+        const char *line;
+        const char *message;
+    } table[] = {
+        {"oset 7 slot head", "there is no object 7 (0 to 1)"},
+        {"oset 0 slot 2", "give it slot finger"},
+        {"oset 0 colour red", "no field \"colour\""},
+        {"oset 0", "Usage: oset N FIELD VALUE"},
+        {"oset ring slot head", "no object answers to ring"},
+        {"oset 0 title", "must not be empty"},
+        {"oedit", "Usage: oedit N|WORD"},
+        {"odel 2", "there is no object 2"},
+        {"mset 0 copies 2", "there is no NPC type 0 (1 to 1)"},
+        {"mset dog copies 101", "from 0 to 100"},
+        {"mset dog synonyms null hound", "must not be null"},
+        {"mset 1 start 4", "from 0 to 3"},
+        {"mdel", "Usage: mdel N"},
+        {"hedit two words", "Usage: hedit TOPIC"},
+        {"hdel nosuch", "no entry has the heading NOSUCH"},
+        {"map", "Usage: map FILE"},
+        {"map plan.txt", "FILE.dot, FILE.svg or FILE.png"},
+    };
+    files before = read_world(w.dir);
+    for (const bad &b : table) {
+        run_result r = run_script(w.dir, std::string("look\n") + b.line + "\nsave\n");
+        EXPECT_EQ(r.status, 1) << b.line;
+        size_t at = r.out.find("orlesk-build: line 2: ");
+        EXPECT_NE(at, std::string::npos) << b.line << "\n" << r.out;
+        EXPECT_NE(r.out.find(b.message, at), std::string::npos) << b.line << "\n" << r.out;
+        EXPECT_EQ(read_world(w.dir), before) << b.line;
+    }
+}
+
+TEST(BuildScripts, ObjectLimitAndNpcLimit)
+{
+    script_world w;
+    std::string s;
+    for (int i = 2; i < MAXOBJS; i++)
+        s += "onew thing" + std::to_string(i) + "\n";
+    s += "mset 1 copies 100\nsave\n";
+    run_result r = run_script(w.dir, s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    loaded l = load(read_world(w.dir));
+    EXPECT_EQ(l.objs.size(), 50u);
+    EXPECT_EQ(l.npcs.size(), 100u);
+    EXPECT_EQ(report(l.w), "");
+    r = run_script(w.dir, "onew one\n");
+    EXPECT_NE(r.out.find("line 1: the world already holds 50 objects"), std::string::npos) << r.out;
+    r = run_script(w.dir, "mnew cat\n");
+    EXPECT_NE(r.out.find("line 1: the world already holds 100 NPCs"), std::string::npos) << r.out;
+}
+
+// The map of a fixture: its own room marked; a picture through dot, or a
+// clear refusal when Graphviz is not there, and nothing written then.
+TEST(BuildMap, BuildersRoomMarkedAndDotMissing)
+{
+    namespace fs = std::filesystem;
+    loaded l = load(fixture());
+    std::string dir = fs::temp_directory_path() / "orlesk-map-XXXXXX";
+    dir = mkdtemp(dir.data());
+    EXPECT_EQ(write_mapfile(l.w, 3, dir + "/map.dot"), "");
+    std::string dot = slurp(dir + "/map.dot");
+    EXPECT_NE(dot.find("r3 [label=\"3: The tower top.\\n(you are here)\", penwidth=3, color=blue"),
+              std::string::npos)
+        << dot;
+    EXPECT_EQ(dot.find("you are here", dot.find("(you are here)") + 2), std::string::npos);
+
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    fs::create_directory(dir + "/bin");
+    setenv("PATH", (dir + "/bin").c_str(), 1);
+    std::string why = write_mapfile(l.w, 3, dir + "/map.svg");
+    EXPECT_NE(why.find("Graphviz's dot is not installed"), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(dir + "/map.svg"));
+    EXPECT_NE(write_mapfile(l.w, 3, dir + "/map.pdf").find("FILE.dot, FILE.svg or FILE.png"), std::string::npos);
+
+    // A stand-in for Graphviz that keeps what it was given.
+    std::ofstream(dir + "/bin/dot") << "#!/bin/sh\necho \"$@\" > " << dir
+                                    << "/args\n/bin/cat > " << dir << "/graph\necho picture > \"${2#-o}\"\n";
+    chmod((dir + "/bin/dot").c_str(), 0755);
+    EXPECT_EQ(write_mapfile(l.w, 3, dir + "/map.png"), "");
+    EXPECT_EQ(slurp(dir + "/map.png"), "picture\n");
+    EXPECT_EQ(slurp(dir + "/args").substr(0, 10), "-Tpng -o" + dir.substr(0, 2));
+    EXPECT_EQ(slurp(dir + "/graph"), dot);
+    setenv("PATH", path.c_str(), 1);
+    fs::remove_all(dir);
 }
 
 }  // namespace

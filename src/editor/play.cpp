@@ -276,6 +276,7 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
     // The builder's keys go to the game as they come.
     termios raw = saved;
     cfmakeraw(&raw);
+    cc_t susp = (saved.c_lflag & ISIG) ? saved.c_cc[VSUSP] : 0;
     if (pid > 0)
         tcsetattr(0, TCSADRAIN, &raw);
 
@@ -298,22 +299,8 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
         if (hungup && !ended && now_ms() - hungup > 3000)
             kill(pid, SIGKILL);
         if (!ended) {
-            pid_t w = waitpid(pid, &st, WNOHANG | WUNTRACED);
-            if (w == pid && WIFSTOPPED(st)) {
-                // Ctrl-Z in the game: the builder's shell gets the terminal back.
-                // (A stop the kernel discards, with nobody to resume us, is no stop.)
-                tcsetattr(0, TCSADRAIN, &saved);
-                struct sigaction dfl = {}, was;
-                dfl.sa_handler = SIG_DFL;
-                sigaction(SIGTSTP, &dfl, &was);
-                raise(SIGTSTP);
-                sigaction(SIGTSTP, &was, nullptr);
-                tcsetattr(0, TCSADRAIN, &raw);
-                copysize(0, master);
-                kill(pid, SIGCONT);
-            } else if (w == pid) {
+            if (waitpid(pid, &st, WNOHANG) == pid)
                 ended = true;
-            }
         }
         if (f.phase != filter::PASS && now_ms() - f.since > 5000)
             f.giveup();
@@ -350,9 +337,26 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
         }
         if (np == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = read(0, buf, sizeof buf);
-            if (n > 0)
-                writeall(master, std::string(buf, (size_t)n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            if (n > 0) {
+                // The game is in a session of its own, where a stop is
+                // discarded: the suspend key stops the editor, game and all.
+                std::string keys(buf, (size_t)n);
+                size_t z = susp ? keys.find((char)susp) : std::string::npos;
+                writeall(master, keys.substr(0, z));
+                if (z != std::string::npos) {
+                    tcsetattr(0, TCSADRAIN, &saved);
+                    struct sigaction dfl = {}, was;
+                    dfl.sa_handler = SIG_DFL;
+                    sigaction(SIGTSTP, &dfl, &was);
+                    raise(SIGTSTP);
+                    sigaction(SIGTSTP, &was, nullptr);
+                    tcsetattr(0, TCSADRAIN, &raw);
+                    copysize(0, master);
+                    // Running again: the game redraws as after its own resume.
+                    kill(pid, SIGCONT);
+                    writeall(master, keys.substr(z + 1));
+                }
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 got_end = -1;  // no more keys: the game leaves as on a hang-up
         }
     }
