@@ -151,12 +151,12 @@ TEST(BuildPlay, GameStartsInTheBuildersRoomWithTheUnsavedEdit)
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
     files before = snapshot(dir);
     terminal t({ORLESK_BUILD, "."}, dir, {{"TMPDIR", tmp}});
-    ASSERT_TRUE(t.waitfor("build 1 The square.> ")) << t.out;
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
     t.send("goto 3\r");
-    ASSERT_TRUE(t.waitfor("build 3 The tower top.> ")) << t.out;
+    ASSERT_TRUE(t.waitfor("build 3 The tower top> ")) << t.out;
     t.send("oplace 0\r");
     t.send("name The renamed top.\r");
-    ASSERT_TRUE(t.waitfor("build 3 The renamed top.> ")) << t.out;
+    ASSERT_TRUE(t.waitfor("build 3 The renamed top> ")) << t.out;
     size_t at = t.out.size();
     t.send("play\r");
     // The game's own room 3, the unsaved name and the helmet moved there.
@@ -173,7 +173,7 @@ TEST(BuildPlay, GameStartsInTheBuildersRoomWithTheUnsavedEdit)
     ASSERT_TRUE(t.waitfor("Current room: 3  Way array: 0, 0, 1, 0, 0, 0", at)) << t.out.substr(at);
     t.send("quit\r");
     ASSERT_TRUE(t.waitfor("Back in orlesk-build; nothing of the trial was kept.", at)) << t.out.substr(at);
-    ASSERT_TRUE(t.waitfor("build 3 The renamed top.> ", at)) << t.out.substr(at);
+    ASSERT_TRUE(t.waitfor("build 3 The renamed top> ", at)) << t.out.substr(at);
     t.send("quit\r");
     ASSERT_TRUE(t.waitfor("Leave without saving them? [y/n] ", at));
     t.send("y\r");

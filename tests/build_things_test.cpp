@@ -15,9 +15,6 @@
 #include <map>
 #include <sstream>
 
-// The editor's own start-up lives beside its main(), which tests do not link.
-bool reload_replay() { return false; }
-
 namespace {
 
 using files = std::map<std::string, std::string>;

@@ -26,7 +26,7 @@ bool hasexit(int room)
 }
 
 // An exit an NPC may take: not 0, not 200.
-static bool open(int room, int k)
+static bool passable(int room, int k)
 {
     return way[room][k] != NOEXIT && way[room][k] != BLOCKED;
 }
@@ -47,7 +47,7 @@ static void wander(int i)
         return;
     bool usable = false;
     for (int k = 1; k <= 6; k++)
-        usable |= open(from, k);
+        usable |= passable(from, k);
     if (!hasexit(from)) {
         trapped(i);
         return;
@@ -58,7 +58,7 @@ static void wander(int i)
     int r;
     do
         r = number_range(1, 6);
-    while (!open(from, r));
+    while (!passable(from, r));
     char dah[100];
     if (from == pl.curloc) {
         snprintf(dah, sizeof dah, "The %s has departed %s", x->syn[1], departs[r]);

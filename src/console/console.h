@@ -21,6 +21,59 @@ unsigned long outcount();
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
 
+// ---- the line editor ----
+// One line typed at the keyboard, edited with readline's keys and echoed so
+// that the screen always shows it right. The editor takes keys and never
+// waits: a host loop reads them, runs its own clock between them if it has
+// one, and feeds them in one at a time:
+//
+//     static lineedit e;            // static: the history lives in it
+//     e.buf = line; e.size = sizeof line; e.prompt = myprompt;
+//     e.keys = plat_interactive(); e.enter = "\r\n";
+//     myprompt();                   // the host prints the prompt, then
+//     le_start(&e);
+//     for (;;) {
+//         int k = plat_getch();
+//         if (k == KEY_EOF) ...     // the end of input is the host's
+//         if (le_key(&e, k)) break; // Enter: the line is in line[]
+//     }
+//
+// To print above the line while it is typed, the host calls le_leave, prints
+// from a fresh row, then calls le_show.
+constexpr int LE_MAX = 256;   // the longest line an editor holds, terminator included
+constexpr int LE_HIST = 50;   // lines a history keeps
+
+struct lineedit {
+    // Set by the host before le_start.
+    char *buf;             // the line, always terminated
+    int size;              // buf's size, at most LE_MAX: size-1 bytes are stored
+    void (*prompt)();      // prints the prompt again; null: nothing is printed before the line
+    bool keys;             // a person types: the editing keys apply (a script gets Backspace only)
+    const char *enter;     // printed when Enter ends the line
+
+    // The editor's own. Positions are bytes of buf. `at` is where the
+    // terminal's cursor stands; `base` the column the line starts in, counted
+    // from the start of the prompt's row; `pending` tells that the last
+    // character printed filled its row, so the terminal waits to wrap.
+    int count, cur, at, base;
+    int width;             // the window's columns, read once a line; 0 unknown
+    bool pending;
+    bool lost;             // something else was printed into the line: its rows are unknown
+    unsigned long mine;    // output count after the editor's own last write
+    int hpos;              // -1: the line being typed; else the history entry shown
+    char draft[LE_MAX];    // the line being typed, while a history entry is shown
+    char hist[LE_HIST][LE_MAX];  // the lines entered, newest first
+    int nhist;
+};
+
+void le_start(lineedit *e);      // an empty line; the cursor stands after the prompt
+// Takes one key from plat_getch (KEY_REDRAW and KEY_RESIZE included, not
+// KEY_EOF). True when it was Enter: the line is in buf and in the history.
+bool le_key(lineedit *e, int k);
+void le_leave(lineedit *e);      // the cursor past the line's end, for text printed next
+void le_show(lineedit *e);       // the prompt and the line again, the cursor in its place
+void le_forget(lineedit *e);     // empties the history
+
 // ---- line input and clock ----
 // Reads one line into response, running the heartbeat clock; at a terminal
 // the editing keys and the history of this run's lines apply.

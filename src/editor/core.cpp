@@ -42,7 +42,7 @@ bool fail(const char *fmt, ...)
     va_end(ap);
     if (ed.script && !ed.replaying) {
         fflush(stdout);
-        fprintf(stderr, "orlesk-build: line %d: %s\n", ed.lineno, s.c_str());
+        fprintf(stderr, "orlesk-build: line %d: %s\n", ed.cmdline, s.c_str());
         ed.failed = true;
     } else {
         say("%s\n", s.c_str());
@@ -54,7 +54,7 @@ bool fail(const char *fmt, ...)
 static std::vector<std::string> *feed;
 static size_t feedat;
 
-bool readline(const std::string &prompt, std::string &out)
+bool readline(const std::string &prompt, std::string &out, bool command)
 {
     if (feed) {
         if (feedat >= feed->size())
@@ -62,6 +62,8 @@ bool readline(const std::string &prompt, std::string &out)
         out = (*feed)[feedat++];
         return true;
     }
+    if (ed.keys)
+        return keys_line(prompt, out, command);
     if (!ed.script)
         say("%s", prompt.c_str());
     out.clear();
@@ -174,6 +176,9 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
 
 // ---- edits ----
 
+// The checker's news of the last edit, shown after the command's own answer.
+static std::vector<std::string> news;
+
 // New reports of the checker: those the world before did not have. Line
 // numbers shift with the text, so they are compared without them.
 static void shownew(const meaning &before, const meaning &after)
@@ -187,7 +192,7 @@ static void shownew(const meaning &before, const meaning &after)
             it->second--;
             continue;
         }
-        say("%s\n", diagline(d).c_str());
+        news.push_back(diagline(d));
     }
 }
 
@@ -399,6 +404,7 @@ static bool c_quit(const std::string &)
 }
 
 static bool c_save(const std::string &) { return save_world(false); }
+static bool c_reload(const std::string &) { return reload_replay(); }
 static bool c_savebang(const std::string &) { return save_world(true); }
 
 const std::vector<command> core_commands = {
@@ -411,6 +417,7 @@ const std::vector<command> core_commands = {
     {"save", "save", "writes the changed files safely", c_save, false},
     {"save!", "save!", "saves even with new checker errors, or over files changed on disk",
      c_savebang, false},
+    {"reload", "reload", "loads the files anew and replays the unsaved edits onto them", c_reload, false},
     {"help", "help [COMMAND]", "the commands, or one of them", c_help, false},
     {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit, false},
 };
@@ -444,17 +451,24 @@ bool run_line(const std::string &raw)
         line = line.substr(sp + 1);
     }
     ed.cmdroom = ed.here;
+    ed.cmdline = ed.lineno;
     size_t sp = line.find_first_of(" \t");
     std::string word = line.substr(0, sp);
     std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
     for (char &c : word)
         c = (char)tolower((unsigned char)c);
-    if (dirnum(word) && args.empty())
-        return findcommand("go")->run(word);
+    if (dirnum(word) && args.empty()) {
+        args = word;
+        word = "go";
+    }
     const command *c = findcommand(word);
     if (!c)
         return fail("Unknown command %s; type help for the list.", word.c_str());
-    return c->run(args);
+    bool ok = c->run(args);
+    for (const std::string &n : news)
+        say("%s\n", n.c_str());
+    news.clear();
+    return ok;
 }
 
 int run_feed(std::vector<std::string> lines)

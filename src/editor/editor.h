@@ -91,9 +91,11 @@ struct session {
     meaning m;                 // readworld(hist[cur].t)
     int here = 1, before = 1;  // the builder's room and the one before
     bool script = false;       // commands come from a pipe or a file
+    bool keys = false;         // ... or from a person at a terminal
     bool color = false;
     int lineno = 0;            // of the command being run, in a script
     int cmdroom = 1;           // the room the command began in
+    int cmdline = 0;           // the script line it began on
     bool failed = false;       // a script's command failed
     bool replaying = false;    // journal entries are being replayed
     bool quit = false;
@@ -135,7 +137,7 @@ void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A failure: printed, and in a script the end of the run.
 bool fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A line from the builder or the script; false at the end of input.
-bool readline(const std::string &prompt, std::string &out);
+bool readline(const std::string &prompt, std::string &out, bool command = false);
 // A yes/no question; a script is not asked and gets `unasked`.
 bool ask(const std::string &question, bool unasked);
 // Lines until one holding only "." (a leading "." of a line is removed, so
@@ -148,6 +150,15 @@ bool readlines(std::vector<std::string> &out);
 bool has_editor();
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check,
                bool &ok);
+
+// ---- the keyboard (keys.cpp) ----
+// True when a person types at a terminal: lines then come with the game's
+// line editing and history, and the terminal's modes are put back on every
+// way out.
+bool keys_start();
+// A command line, or another answer (a text line, a yes or no), each kind
+// with a history of its own.
+bool keys_line(const std::string &prompt, std::string &out, bool command);
 
 // ---- rooms and the look (rooms.cpp) ----
 void showroom(int room);  // as the game shows it, then the builder's lines
@@ -170,8 +181,11 @@ bool save_world(bool force);
 bool unsaved();  // current texts differ from disk
 // Finishes or rolls back a save a kill interrupted; says what it did.
 void recover_save(const std::string &dir);
-// Writes files safely (scratch, sync, rename); "" or the error.
-std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files);
+// Writes files safely: each through a synced scratch file, all read back,
+// then renamed under an intent file; a failed rename puts `old` (the same
+// files' present texts) back. "" or the error.
+std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
+                        const std::vector<std::pair<int, std::string>> &old = {});
 std::string read_file(const std::string &path, bool &ok);
 
 // ---- the journal (journal.cpp) ----

@@ -70,11 +70,15 @@ void newworld(const std::string &dir)
            dir.c_str());
 }
 
+// The room's name: its brief line up to the first comma or full stop.
 std::string prompt()
 {
     std::string b = brief_of(ed.here);
-    if (b.size() > 40)
-        b = b.substr(0, 40);
+    b = b.substr(0, b.find_first_of(",;:."));
+    while (!b.empty() && b.back() == ' ')
+        b.pop_back();
+    if (b.size() > 32)
+        b = b.substr(0, 32);
     return "build " + std::to_string(ed.here) + (b.empty() ? "" : " " + b) + "> ";
 }
 
@@ -116,39 +120,6 @@ void pending(int mode)
         failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
 }
 }  // namespace
-
-bool load_world()
-{
-    texts t;
-    for (int f = 0; f < NFILES; f++) {
-        bool ok = false;
-        std::string s = read_file(ed.dir + "/" + filenames[f], ok);
-        if (ok)
-            t.f[f] = maketext(std::move(s));
-    }
-    ed.disk = t;
-    ed.hist = {{t, "open"}};
-    ed.cur = ed.savedat = 0;
-    ed.m = readworld(t);
-    if (ed.here > ed.m.w.nrooms)
-        ed.here = ed.before = 1;
-    return ed.m.w.rooms && !ed.m.fatal && ed.m.w.nrooms >= 1;
-}
-
-bool reload_replay()
-{
-    std::vector<std::string> lines;
-    bool same = false;
-    journal_pending(lines, same);
-    if (!load_world())
-        return fail("The files on disk cannot be loaded now (type check after mending them).");
-    journal_setaside();
-    int failed = run_feed(lines);
-    journal_replayed();
-    say("Loaded the files anew and replayed the unsaved edits onto them%s; type save to save.\n",
-        failed ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
-    return failed == 0;
-}
 
 int main(int argc, char **argv)
 {
@@ -195,6 +166,7 @@ int main(int argc, char **argv)
         return 2;
     }
     ed.script = !isatty(0);
+    ed.keys = !ed.script && keys_start();
     const char *term = getenv("TERM");
     ed.color = isatty(1) && !getenv("NO_COLOR") && !(term && strcmp(term, "dumb") == 0);
     recover_save(ed.dir);
@@ -210,7 +182,7 @@ int main(int argc, char **argv)
     if (!ed.script)
         showroom(ed.here);
     std::string line;
-    while (!ed.quit && readline(prompt(), line)) {
+    while (!ed.quit && readline(prompt(), line, true)) {
         run_line(line);
         if (ed.failed) {
             // A script is its own record: a failed one leaves nothing behind.

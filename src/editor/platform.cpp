@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,10 +167,23 @@ bool plat_hungup() { return false; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
-void plat_cls() {}
+void plat_cls() { plat_write("\033[H\033[2J", 7); }
 void plat_locate(int, int) {}
-void plat_move(int, int) {}
-int plat_columns() { return 80; }
+
+void plat_move(int rows, int cols)
+{
+    char b[16];
+    if (rows)
+        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
+    if (cols)
+        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
+}
+
+int plat_columns()
+{
+    winsize w;
+    return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+}
 bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
 bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }

@@ -161,10 +161,66 @@ bool unsaved()
     return false;
 }
 
-std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files)
+// Writes the intent naming the renames (scratch file names, relative to
+// dir): once it is on disk the renames are decided, and the next start
+// makes those a kill left undone.
+static std::string putintent(const std::string &dir, const std::vector<std::string> &scratches)
+{
+    std::string intent;
+    for (const std::string &p : scratches)
+        intent += p.substr(dir.size() + 1) + "\n";
+    std::string ip = intentpath(dir), tmp = ip + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && writeall(fd, intent) && fsync(fd) == 0;
+    ok = fd >= 0 && close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), ip.c_str()) == 0 && syncdir(tooldir(dir));
+    if (ok)
+        return "";
+    std::string e = err("cannot write the save's intent file", ip);
+    unlink(tmp.c_str());
+    return e;
+}
+
+static void dropintent(const std::string &dir)
+{
+    unlink(intentpath(dir).c_str());
+    syncdir(tooldir(dir));
+}
+
+// A rename failed after others were made: the files already replaced get
+// their old texts back, under an intent of their own, so that a kill
+// meanwhile still ends in the old world.
+static std::string rollback(const std::string &dir, const std::vector<std::pair<int, std::string>> &old,
+                            size_t done, const std::vector<std::string> &made)
+{
+    std::vector<std::string> back;
+    for (size_t j = 0; j < done; j++) {
+        std::string path;
+        std::string e = scratch(dir, filenames[old[j].first], old[j].second, path);
+        if (!e.empty()) {
+            removeall(back);
+            return e;
+        }
+        back.push_back(path);
+    }
+    std::string e = putintent(dir, back);
+    if (!e.empty()) {
+        removeall(back);
+        return e;
+    }
+    removeall(std::vector<std::string>(made.begin() + (long)done, made.end()));
+    for (size_t j = 0; j < done; j++)
+        if (rename(back[j].c_str(), (dir + "/" + filenames[old[j].first]).c_str()) != 0)
+            return err("cannot rename", back[j]);
+    syncdir(dir);
+    dropintent(dir);
+    return "";
+}
+
+std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
+                        const std::vector<std::pair<int, std::string>> &old)
 {
     std::vector<std::string> made;
-    std::string intent;
     for (const auto &[f, text] : files) {
         std::string path;
         std::string e = scratch(dir, filenames[f], text, path);
@@ -179,7 +235,6 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
             removeall(made);
             return "the scratch file " + path + " does not read back as written";
         }
-        intent += path.substr(dir.size() + 1) + "\n";
     }
     // The game's readers must find in the new files what the builder saw.
     std::array<std::string, NFILES> paths;
@@ -194,39 +249,33 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
                    (d.empty() ? std::string("a reader fails") : d) + ")";
         }
     }
-    // The intent names the renames; once it is on disk the save is decided.
-    std::string ip = intentpath(dir), tmp = ip + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0 && writeall(fd, intent) && fsync(fd) == 0;
-    ok = fd >= 0 && close(fd) == 0 && ok;
-    ok = ok && rename(tmp.c_str(), ip.c_str()) == 0 && syncdir(tooldir(dir));
-    if (!ok) {
-        std::string e = err("cannot write the save's intent file", ip);
-        unlink(tmp.c_str());
-        unlink(ip.c_str());
+    std::string e = putintent(dir, made);
+    if (!e.empty()) {
         removeall(made);
         return e;
     }
     for (size_t i = 0; i < files.size(); i++) {
         std::string target = dir + "/" + filenames[files[i].first];
-        if (rename(made[i].c_str(), target.c_str()) != 0) {
-            std::string e = err("cannot rename the scratch file over", target);
+        if (rename(made[i].c_str(), target.c_str()) == 0)
+            continue;
+        std::string e = err("cannot rename the scratch file over", target);
+        std::string r = i > 0 && old.size() == files.size() ? rollback(dir, old, i, made) : "";
+        if (i == 0 || (r.empty() && old.size() == files.size())) {
             if (i == 0) {
-                unlink(ip.c_str());
                 removeall(made);
-                syncdir(tooldir(dir));
-                return e;
+                dropintent(dir);
             }
-            return e + "; the save is half made: the next start of orlesk-build finishes it";
+            return e + "; the files on disk are as they were";
         }
+        return e + "; putting the old files back failed too (" + r +
+               "): the next start of orlesk-build finishes the save";
     }
     if (!syncdir(dir))
         return err("cannot sync the folder", dir) + "; the next start of orlesk-build finishes the save";
     // The edits are on disk: the journal of them goes before the intent.
     if (!ed.hist.empty())
         journal_start();
-    unlink(ip.c_str());
-    syncdir(tooldir(dir));
+    dropintent(dir);
     return "";
 }
 
@@ -350,7 +399,10 @@ bool save_world(bool force)
             return fail("Not saved: the backup of the files as loaded failed: %s.", e.c_str());
         backedup = true;
     }
-    std::string e = write_files(ed.dir, files);
+    std::vector<std::pair<int, std::string>> old;
+    for (const auto &[f, t] : files)
+        old.push_back({f, ed.disk.f[f] ? *ed.disk.f[f] : std::string()});
+    std::string e = write_files(ed.dir, files, old);
     if (!e.empty())
         return fail("Not saved: %s.", e.c_str());
     std::string names;
