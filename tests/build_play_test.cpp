@@ -189,14 +189,8 @@ TEST(BuildPlay, RefusedInAScript)
     std::string dir = tempdir("play");
     for (auto &[name, body] : fixture())
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
-    std::string cmd = std::string("echo play | ") + ORLESK_BUILD + " " + dir + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int st = pclose(p);
+    int st = system(("echo play | " + std::string(ORLESK_BUILD) + " " + dir + " > " + dir + "/out.txt 2>&1").c_str());
+    std::string out = slurp(dir + "/out.txt");
     EXPECT_EQ(WEXITSTATUS(st), 1);
     EXPECT_NE(out.find("line 1: play needs a terminal"), std::string::npos) << out;
     fs::remove_all(dir);

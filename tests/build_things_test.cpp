@@ -476,16 +476,9 @@ run_result run_script(const std::string &dir, const std::string &script)
 {
     std::string in = dir + "/../script.txt";
     std::ofstream(in) << script;
-    std::string cmd = std::string(ORLESK_BUILD) + " " + dir + " < " + in + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    run_result r;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, got);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    std::string out = dir + "/../out.txt";
+    int st = system((std::string(ORLESK_BUILD) + " " + dir + " < " + in + " > " + out + " 2>&1").c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(out)};
 }
 
 files read_world(const std::string &dir)
@@ -611,6 +604,28 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         EXPECT_NE(r.out.find(b.message, at), std::string::npos) << b.line << "\n" << r.out;
         EXPECT_EQ(read_world(w.dir), before) << b.line;
     }
+}
+
+TEST(BuildScripts, HelpEntriesWrittenAndDeleted)
+{
+    script_world w;
+    files before = read_world(w.dir);
+    run_result r = run_script(w.dir, "hedit swim\nSWIM\n  You cannot swim here.\n..dot\n.\n"
+                                     "hedit drop\nDROP\n  Let it fall.\n.\nhdel hold\nhelps\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Added the help for swim (3 lines)."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("warning: help HOLD now finds nothing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Missing: the short help screen names HOLD, but no entry answers"),
+              std::string::npos)
+        << r.out;
+    files after = read_world(w.dir);
+    std::string h = before["help.dat"];
+    h.replace(h.find("DROP\n  about DROP\n"), 18, "DROP\n  Let it fall.\n");
+    h.erase(h.find("HOLD\n"), 20);
+    h.insert(h.size() - 2, "SWIM\n  You cannot swim here.\n.dot\n~\n");
+    EXPECT_EQ(after["help.dat"], h);
+    loaded l = load(after);
+    EXPECT_EQ(report(l.w), "help.dat:0: warning: no entry for these topics of the short help screen: HOLD\n");
 }
 
 TEST(BuildScripts, ObjectLimitAndNpcLimit)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -22,20 +23,13 @@ std::string lower(std::string s)
     return s;
 }
 
+// The blank-separated words of s.
 std::vector<std::string> words(const std::string &s)
 {
+    std::istringstream in(s);
     std::vector<std::string> w;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            i++;
-        size_t e = i;
-        while (e < s.size() && s[e] != ' ' && s[e] != '\t')
-            e++;
-        if (e > i)
-            w.push_back(s.substr(i, e - i));
-        i = e;
-    }
+    for (std::string x; in >> x;)
+        w.push_back(x);
     return w;
 }
 

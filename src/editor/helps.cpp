@@ -8,19 +8,6 @@
 
 namespace {
 
-std::vector<std::string> cutlines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t e = text.find('\n', at);
-        e = e == std::string::npos ? text.size() : e + 1;
-        lines.push_back(text.substr(at, e - at));
-        at = e;
-    }
-    return lines;
-}
-
 std::string bare(const std::string &line)
 {
     size_t n = line.size();
@@ -89,22 +76,25 @@ helpfile helpsplit(const std::string &text)
     return h;
 }
 
-int helplookup(const helpfile &h, const std::string &topic)
+// The entry of the first line, in file order, that the test takes.
+static int firstentry(const helpfile &h, const std::string &topic,
+                      bool (*test)(const std::string &, const std::string &))
 {
     for (int e = 0; e < (int)h.entries.size(); e++)
         for (int i = h.entries[e].first; i < h.entries[e].last; i++)
-            if (begins(h.lines[i], topic))
+            if (test(h.lines[i], topic))
                 return e;
     return -1;
 }
 
+int helplookup(const helpfile &h, const std::string &topic)
+{
+    return firstentry(h, topic, begins);
+}
+
 int helpfind(const helpfile &h, const std::string &topic)
 {
-    for (int e = 0; e < (int)h.entries.size(); e++)
-        for (int i = h.entries[e].first; i < h.entries[e].last; i++)
-            if (heading(h.lines[i], topic))
-                return e;
-    return -1;
+    return firstentry(h, topic, heading);
 }
 
 const std::vector<std::string> &screentopics()

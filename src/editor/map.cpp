@@ -39,18 +39,17 @@ std::string scratch(const std::string &path, int *fd)
     return *fd < 0 ? "" : std::string(name.data());
 }
 
-bool writeall(int fd, const std::string &s)
+// Writes s to fd and closes it; false when any of it failed.
+bool putall(int fd, const std::string &s, bool sync)
 {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        return false;
     }
-    return true;
+    bool ok = fwrite(s.data(), 1, s.size(), f) == s.size() && fflush(f) == 0;
+    ok = (!sync || fsync(fd) == 0) && ok;
+    return fclose(f) == 0 && ok;
 }
 
 // Graphviz's dot, given the graph on its input, writes the picture to out.
@@ -78,8 +77,7 @@ std::string rundot(const std::string &fmt, const std::string &graph, const std::
     }
     // dot may stop reading early on a fault: its status says so, not a signal.
     void (*old)(int) = signal(SIGPIPE, SIG_IGN);
-    bool sent = writeall(in[1], graph);
-    close(in[1]);
+    bool sent = putall(in[1], graph, false);
     signal(SIGPIPE, old);
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
@@ -109,9 +107,7 @@ std::string write_mapfile(const worldview &w, int here, const std::string &path)
         return "cannot write beside " + path + ": " + strerror(errno);
     std::string why;
     if (e == "dot" || e == "gv") {
-        if (!writeall(fd, g.str()) || fsync(fd) != 0)
-            why = "cannot write " + path + ": " + strerror(errno);
-        if (close(fd) != 0 && why.empty())
+        if (!putall(fd, g.str(), true))
             why = "cannot write " + path + ": " + strerror(errno);
     } else {
         close(fd);

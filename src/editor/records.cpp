@@ -6,8 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
-
 // The lines of a text, each with its own line end; a lone CR ends a line
 // too, as the game's reader takes it.
 std::vector<std::string> cutlines(const std::string &text)
@@ -27,6 +25,8 @@ std::vector<std::string> cutlines(const std::string &text)
     }
     return lines;
 }
+
+namespace {
 
 std::string bare(const std::string &line)
 {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The lines of a text, each with its line end (CR LF, LF or a lone CR).
+std::vector<std::string> cutlines(const std::string &text);
+
 // ---- obj.dat and npc.dat cut into records ----
 // Every line keeps its own line end ("\n" or "\r\n"), so what the builder
 // does not touch is written back byte for byte.

@@ -219,6 +219,19 @@ int which(const recfile &f, const std::string &w)
     return i;
 }
 
+// The record a command's whole argument names, the file cut into *f; -1
+// (said, with the command's usage when there is no argument).
+int pick(bool npcs, const std::string &args, const char *usage, recfile *f)
+{
+    if (!records(npcs, f))
+        return -1;
+    if (trim(args).empty()) {
+        fail("Usage: %s", usage);
+        return -1;
+    }
+    return which(*f, trim(args));
+}
+
 bool list(bool npcs, const std::string &args)
 {
     recfile f;
@@ -286,22 +299,14 @@ bool setline(bool npcs, const std::string &args)
 bool place(bool npcs, const std::string &args)
 {
     recfile f;
-    if (!records(npcs, &f))
-        return false;
-    if (trim(args).empty())
-        return fail("Usage: %s N (it then starts in this room).", npcs ? "mplace" : "oplace");
-    int i = which(f, trim(args));
+    int i = pick(npcs, args, npcs ? "mplace N (it then starts in this room)." : "oplace N (it then starts in this room).", &f);
     return i >= 0 && setone(npcs, i, "start", std::to_string(ed.here));
 }
 
 bool drop(bool npcs, const std::string &args)
 {
     recfile f;
-    if (!records(npcs, &f))
-        return false;
-    if (trim(args).empty())
-        return fail("Usage: %s N.", npcs ? "mdel" : "odel");
-    int i = which(f, trim(args));
+    int i = pick(npcs, args, npcs ? "mdel N." : "odel N.", &f);
     if (i < 0)
         return false;
     std::string name = recordof(f, i).text[T_SHORT];
@@ -325,11 +330,7 @@ bool drop(bool npcs, const std::string &args)
 bool menu(bool npcs, const std::string &args)
 {
     recfile f;
-    if (!records(npcs, &f))
-        return false;
-    if (trim(args).empty())
-        return fail("Usage: %s N|WORD.", npcs ? "medit" : "oedit");
-    int i = which(f, trim(args));
+    int i = pick(npcs, args, npcs ? "medit N|WORD." : "oedit N|WORD.", &f);
     if (i < 0)
         return false;
     const std::vector<field> &fields = npcs ? npcfields() : objfields();
