@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +122,11 @@ FILE *plat_fopen(const char *name, const char *mode)
         const std::string *t = mem.f[i].get();
         // An empty buffer is no stream to fmemopen everywhere.
         FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
+        if (f) {
+            // One thread reads: the readers' character at a time needs no lock.
+            __fsetlocking(f, FSETLOCKING_BYCALLER);
+            setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        }
         remember(f, t, serial[i]);
         (void)mode;
         return f;
@@ -132,6 +138,8 @@ FILE *plat_fopen(const char *name, const char *mode)
         return nullptr;
     }
     FILE *f = fopen(p.c_str(), mode);
+    if (f)
+        __fsetlocking(f, FSETLOCKING_BYCALLER);
     remember(f, nullptr, 0);
     return f;
 }

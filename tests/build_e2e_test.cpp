@@ -1,0 +1,251 @@
+// orlesk-build at a pseudo-terminal: $EDITOR set to a script, the text
+// sent back to it while a line is too long, the replay offered after a
+// kill, and the terminal's modes as found on every way out.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string world()
+{
+    char tmpl[] = "/tmp/orlesk_build_e2e_XXXXXX";
+    std::string d = mkdtemp(tmpl);
+    std::ofstream(d + "/room.dat") << "~\nRoom 1.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n";
+    std::ofstream(d + "/ways.dat") << "0,0,0,2,0,0,\n0,0,1,0,0,0,\n";
+    std::ofstream(d + "/obj.dat") << "TYPES OF OBJ'S: -1\n";
+    std::ofstream(d + "/npc.dat") << "TYPES OF NPC'S: 0\n";
+    std::ofstream(d + "/help.dat") << "DROP\n drop\n~\n_\n";
+    return d;
+}
+
+// An editor: a shell script run on the scratch file.
+std::string editor_script(const std::string &dir, const std::string &body)
+{
+    std::string p = dir + ".editor";
+    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+bool same_modes(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct term {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string seen;
+    termios before{};
+    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {})
+    {
+        winsize ws = {30, 100, 0, 0};
+        pid = forkpty(&fd, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            setenv("TERM", "xterm", 1);
+            unsetenv("VISUAL");
+            if (editor.empty())
+                unsetenv("EDITOR");
+            else
+                setenv("EDITOR", editor.c_str(), 1);
+            std::vector<const char *> argv = {ORLESK_BUILD};
+            for (const std::string &a : args)
+                argv.push_back(a.c_str());
+            argv.push_back(dir.c_str());
+            argv.push_back(nullptr);
+            execv(ORLESK_BUILD, (char **)argv.data());
+            _exit(127);
+        }
+        tcgetattr(fd, &before);
+    }
+    // Reads until `what` has been seen since the last call.
+    bool wait_for(const std::string &what)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t from = mark;
+        while (std::chrono::steady_clock::now() < end) {
+            size_t at = seen.find(what, from);
+            if (at != std::string::npos) {
+                mark = at + what.size();
+                return true;
+            }
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char b[4096];
+                ssize_t n = read(fd, b, sizeof b);
+                if (n <= 0)
+                    return false;
+                seen.append(b, (size_t)n);
+            }
+        }
+        return false;
+    }
+    void type(const std::string &s)
+    {
+        if (write(fd, s.data(), s.size()) != (ssize_t)s.size())
+            abort();
+    }
+    bool modes_as_found()
+    {
+        termios now;
+        tcgetattr(fd, &now);
+        return same_modes(before, now);
+    }
+    int finish()
+    {
+        int st = 0;
+        wait_for("\x01never");  // drains the output until the end
+        waitpid(pid, &st, 0);
+        pid = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    ~term()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(fd);
+    }
+    size_t mark = 0;
+};
+
+TEST(BuildTerminal, DescInTheEditorStoresItsText)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "printf 'A wheel turns.\\nWater runs.\\n' > \"$1\"");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+    t.type("save\r");
+    ASSERT_TRUE(t.wait_for("Saved room.dat."));
+    t.type("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nA wheel turns.\nWater runs.\n~\nRoom 2.\nIts text.\n~\n_\n");
+    // The scratch file goes once its text is stored.
+    int left = 0;
+    for (const auto &e : fs::directory_iterator(d + "/.orlesk-build"))
+        left += e.path().filename().string().rfind("edit-", 0) == 0;
+    EXPECT_EQ(left, 0);
+    fs::remove_all(d);
+    fs::remove(ed);
+}
+
+TEST(BuildTerminal, ALongLineGoesBackToTheEditorUncut)
+{
+    std::string d = world();
+    // The first time a 79-character line; the second time the editor finds
+    // the whole of it still there and breaks it in two.
+    std::string ed = editor_script(d, "if grep -q '^x' \"$1\"; then printf 'xxxxxxxxxx\\nyyy\\n' > \"$1\"; "
+                                      "else printf '%079d\\n' 0 | tr 0 x > \"$1\"; fi");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("line 1 of the text: 79 characters, more than the 78 a line holds: break it in two"));
+    ASSERT_TRUE(t.wait_for("Edit the text again? [y/n] "));
+    t.type("y\r");
+    ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nxxxxxxxxxx\nyyy\n~\nRoom 2.\nIts text.\n~\n_\n");
+    fs::remove_all(d);
+    fs::remove(ed);
+}
+
+TEST(BuildTerminal, AFailedEditorKeepsTheTextAndStoresNothing)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "echo 'my long careful text' > \"$1\"; exit 1");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
+    ASSERT_TRUE(t.wait_for(".txt."));
+    size_t at = t.seen.find("your text stays in ") + 19;
+    std::string path = t.seen.substr(at, t.seen.find(".txt.", at) + 4 - at);
+    EXPECT_EQ(slurp(path), "my long careful text\n");
+    t.type("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n");
+    fs::remove_all(d);
+    fs::remove(ed);
+}
+
+TEST(BuildTerminal, TheKeysEditTheLineAndUpRecallsIt)
+{
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("nmae\x7f\x7f\x7f" "ame Hall.\r");  // typed wrong, mended with Backspace
+    ASSERT_TRUE(t.wait_for("Room 1 is now: Hall."));
+    t.type("\x1b[A\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D" "Big \r");  // Up, then Left five times
+    ASSERT_TRUE(t.wait_for("Room 1 is now: Big Hall."));
+    t.type("quit\r");
+    ASSERT_TRUE(t.wait_for("Leave without saving them? [y/n] "));
+    t.type("y\r");
+    EXPECT_EQ(t.finish(), 0);
+    fs::remove_all(d);
+}
+
+// Every way out leaves the terminal as it was found.
+class WayOut : public ::testing::TestWithParam<int> {};
+
+TEST_P(WayOut, LeavesTheTerminalAsFound)
+{
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("dig up Loft.\r");
+    ASSERT_TRUE(t.wait_for("build 3 Loft> "));
+    t.type("half a line");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int sig = GetParam();
+    if (sig == 0)
+        t.type("\x04\x15\x04");  // Ctrl-D on an empty line: the end of input
+    else
+        kill(t.pid, sig);
+    int status = t.finish();
+    if (sig != SIGKILL)  // nothing can put the modes back after that one
+        EXPECT_TRUE(t.modes_as_found());
+    EXPECT_EQ(status, sig == 0 ? 0 : 128 + sig);
+    // The edit was journalled before it took effect: the next start offers it.
+    term again(d, "");
+    ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edits"));
+    ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
+    again.type("y\r");
+    ASSERT_TRUE(again.wait_for("Replayed 1 edits"));
+    again.type("save\rquit\r");
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_NE(slurp(d + "/room.dat").find("Loft."), std::string::npos);
+    fs::remove_all(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WayOut, ::testing::Values(0, SIGTERM, SIGHUP, SIGKILL),
+                         [](const auto &i) { return i.param == 0 ? std::string("end_of_input")
+                                                                 : std::string(strsignal(i.param)).substr(0, 4); });
+
+}  // namespace
