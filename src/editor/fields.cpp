@@ -161,9 +161,9 @@ std::vector<std::string> realwords(const record &t)
     return w;
 }
 
-// Lays the words out as the game's fourth-synonym rule needs: the first
-// stays first (an NPC's name); a thing that can be taken or attacked has
-// a real word in place 4, the others null there.
+// Lays the words out as the game's fourth-synonym rule needs, in the
+// order given (the first is an NPC's name): a thing that can be taken or
+// attacked has its last word in place 4, the others null there.
 bool arrange(record &t, const std::vector<std::string> &w, bool open, bool npcs, std::string *msg)
 {
     if (w.empty()) {
@@ -179,15 +179,14 @@ bool arrange(record &t, const std::vector<std::string> &w, bool open, bool npcs,
                " has room for three synonyms (its fourth place holds null): drop one";
         return false;
     }
-    static const int order_open[4] = {T_SYN1, T_SYN4, T_SYN2, T_SYN3};
-    static const int order_shut[3] = {T_SYN1, T_SYN2, T_SYN3};
     for (int k = T_SYN1; k <= T_SYN4; k++)
         t.text[k] = "null";
-    for (size_t i = 0; i < w.size(); i++)
-        t.text[open ? order_open[i] : order_shut[i]] = w[i];
-    // A lone word of a thing that can be taken stands in both places.
-    if (open && w.size() == 1)
-        t.text[T_SYN4] = w[0];
+    size_t n = w.size();
+    for (size_t i = 0; i < n; i++)
+        t.text[open && i + 1 == n ? T_SYN4 : T_SYN1 + (int)i] = w[i];
+    // A lone word stands first too: an NPC's name, and the first place read.
+    if (open && n == 1)
+        t.text[T_SYN1] = w[0];
     return true;
 }
 
@@ -291,11 +290,12 @@ bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg
         if (!whole(v, 0, 17, &w, msg, "the slot"))
             return false;
         if (w == 2 || w == 4 || w == 15) {
-            static const char *const pair[16] = {"", "", "finger", "", "neck", "", "", "", "",
-                                                 "", "", "", "", "", "", "wrist"};
-            *msg = "slot " + v + " is the second " + pair[w] + " place, which a second " +
-                   pair[w] + " thing fills by itself; give it slot " + pair[w] +
-                   " (a thing of slot " + v + " would spill into the next kind of slot)";
+            const char *one = w == 2 ? "finger" : w == 4 ? "neck" : "wrist";
+            const char *kinds = w == 2 ? "rings" : w == 4 ? "necklaces" : "bracelets";
+            const char *spill = w == 2 ? "the neck" : w == 4 ? "the body" : "the weapon's slot";
+            *msg = "slot " + v + " is the second " + one + " place, which " + kinds + " of slot " +
+                   one + " fill by themselves; give it slot " + one + " (a second thing of slot " +
+                   v + " would land on " + spill + ")";
             return false;
         }
     }

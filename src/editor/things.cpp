@@ -247,10 +247,13 @@ bool list(bool npcs, const std::string &args)
     }
     sayall(thing_list(f, args, context(&f, -1)));
     if (args.empty()) {
+        size_t n = f.recs.size();
+        long long c = npccopies(f);
         if (npcs)
-            say("%zu types, %lld NPCs of at most %d.\n", f.recs.size(), npccopies(f), MAXNPCS);
+            say("%zu type%s, %lld NPC%s of at most %d.\n", n, n == 1 ? "" : "s", c, c == 1 ? "" : "s",
+                MAXNPCS);
         else
-            say("%zu objects of at most %d.\n", f.recs.size(), MAXOBJS);
+            say("%zu object%s of at most %d.\n", n, n == 1 ? "" : "s", MAXOBJS);
     }
     return true;
 }
