@@ -52,6 +52,7 @@ struct terminal {
     pid_t pid = -1;
     std::string out;
     size_t answered = 0;  // cursor questions answered
+    bool answers = true;  // a terminal that interprets escapes
 
     terminal(const std::vector<std::string> &argv, const std::string &cwd,
              const std::map<std::string, std::string> &env)
@@ -94,7 +95,7 @@ struct terminal {
         if (n > 0)
             out.append(buf, (size_t)n);
         size_t at;
-        while ((at = out.find("\x1b[6n", answered)) != std::string::npos) {
+        while (answers && (at = out.find("\x1b[6n", answered)) != std::string::npos) {
             answered = at + 4;
             send("\x1b[1;1R");
         }
@@ -180,6 +181,33 @@ TEST(BuildPlay, GameStartsInTheBuildersRoomWithTheUnsavedEdit)
     EXPECT_EQ(t.finish(), 0);
     EXPECT_EQ(snapshot(dir), before);
     EXPECT_TRUE(fs::is_empty(tmp)) << "the trial's folder is left behind";
+    fs::remove_all(dir);
+    fs::remove_all(tmp);
+}
+
+// A terminal that does not answer the game's question about escapes: the
+// game's own colourless start, with its wait for a key, is passed too.
+TEST(BuildPlay, TerminalWithoutEscapes)
+{
+    std::string dir = tempdir("play"), tmp = tempdir("tmp");
+    for (auto &[name, body] : fixture())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    terminal t({ORLESK_BUILD, "."}, dir, {{"TMPDIR", tmp}});
+    t.answers = false;
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
+    t.send("goto 2\r");
+    size_t at = t.out.size();
+    t.send("play\r");
+    ASSERT_TRUE(t.waitfor("<27hp 90m 80mv leader: 100%> ", at)) << t.out.substr(at);
+    std::string shown = t.out.substr(at);
+    EXPECT_NE(shown.find("The chapel.\r\nDonations land here.\r\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("warp"), std::string::npos) << shown;
+    t.send("quit\r");
+    ASSERT_TRUE(t.waitfor("Back in orlesk-build", at)) << t.out.substr(at);
+    ASSERT_TRUE(t.waitfor("build 2 The chapel> ", t.out.find("Back in orlesk-build", at))) << t.out.substr(at);
+    t.send("quit\r");
+    EXPECT_EQ(t.finish(), 0) << t.out.substr(at);
+    EXPECT_TRUE(fs::is_empty(tmp));
     fs::remove_all(dir);
     fs::remove_all(tmp);
 }

@@ -56,8 +56,8 @@ uint64_t now_ms()
 // so that the terminal answers the game's questions about it and the
 // screen and colours are as the game set them.
 struct filter {
-    enum phases { BANNER, PROMPT, QUESTION, ANSWER, PASS };
-    phases phase = BANNER;
+    enum phases { START, QUESTION, ANSWER, PASS };
+    phases phase = START;
     int room = 1;
     std::string seen;     // the text so far, for the marks below
     int esc = 0;          // inside an escape sequence: 1 after ESC, 2 in CSI
@@ -118,16 +118,14 @@ struct filter {
         }
     }
 
-    // The game's own marks, each answered as a player would.
+    // The game's own marks, each answered as a player would: its waits
+    // for a key (the banner, a terminal without colour), then its prompt.
     void step()
     {
-        if (phase == BANNER && (found("Press enter to continue..") || found("Press a key to continue..."))) {
-            totype += "\r";
-            next(PROMPT);
-        } else if (phase == PROMPT && found("Press a key to continue...")) {
+        if (phase == START && (found("Press enter to continue..") || found("Press a key to continue..."))) {
             totype += "\r";
             seen.clear();
-        } else if (phase == PROMPT && found(" leader: ") && seen.size() >= 3 &&
+        } else if (phase == START && found(" leader: ") && seen.size() >= 3 &&
                    seen.compare(seen.size() - 3, 3, "%> ") == 0) {
             totype += "warp\r";
             next(QUESTION);
