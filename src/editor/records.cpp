@@ -300,7 +300,7 @@ static std::string plural(long long n, const char *one, const char *many)
 }
 
 bool thing_new(std::string &text, bool npcs, const std::string &word, const fieldctx &c,
-               int *index, std::string *msg)
+               int *index, std::string *msg, std::vector<std::string> *warnings)
 {
     recfile f;
     if (!recsplit(text, npcs, &f, msg))
@@ -341,10 +341,9 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
     fieldctx nc = c;
     nc.file = &f;
     nc.self = -1;
-    std::vector<std::string> warn;
     std::string m;
-    if (!setfield(npcs, t, "synonyms", w, nc, &m, &warn) ||
-        !setfield(npcs, t, npcs ? "attack" : "take", "yes", nc, &m, &warn)) {
+    if (!setfield(npcs, t, "synonyms", w, nc, &m, warnings) ||
+        !setfield(npcs, t, npcs ? "attack" : "take", "yes", nc, &m, nullptr)) {
         *msg = "onew: " + m;
         return false;
     }
@@ -469,16 +468,6 @@ int thing_find(const recfile &f, const std::string &which, std::string *msg)
     return -1;
 }
 
-static std::string where(long long room, const fieldctx &c)
-{
-    if (room == 0)
-        return "random";
-    std::string s = "room " + num(room);
-    if (c.brief && room >= 1 && room < (long long)c.brief->size())
-        s += " " + (*c.brief)[room];
-    return s;
-}
-
 std::string thing_list(const recfile &f, const std::string &word, const fieldctx &c)
 {
     std::string out;
@@ -497,7 +486,8 @@ std::string thing_list(const recfile &f, const std::string &word, const fieldctx
         } else {
             kind = "slot " + slotname(t.num[O_WORN]);
         }
-        std::string start = where(t.num[0], c);
+        std::string m;
+        std::string start = findfield(f.npcs, "start", &m)->show(t, c);
         if (start.size() > 30)
             start = start.substr(0, 29) + "~";
         snprintf(line, sizeof line, "%4d  %-30.38s  %-30s  %s\n", f.npcs ? i + 1 : i,

@@ -89,7 +89,7 @@ std::vector<std::string> prefixclashes(const recfile &f, int self, const record 
 // Each leaves the text alone and says why when it refuses.
 // A new record with sensible values standing in c.here, named word.
 bool thing_new(std::string &text, bool npcs, const std::string &word, const fieldctx &c,
-               int *index, std::string *msg);
+               int *index, std::string *msg, std::vector<std::string> *warnings = nullptr);
 bool thing_delete(std::string &text, bool npcs, int index, std::string *msg);
 bool thing_set(std::string &text, bool npcs, int index, const std::string &name,
                const std::string &value, const fieldctx &c, std::string *msg,

@@ -267,7 +267,8 @@ bool make(bool npcs, const std::string &args)
     std::string t = *next.f[npcs ? F_NPC : F_OBJ], msg;
     int i;
     std::string word = lower(firstword(args, nullptr));
-    if (!thing_new(t, npcs, word, context(&f, -1), &i, &msg))
+    std::vector<std::string> w;
+    if (!thing_new(t, npcs, word, context(&f, -1), &i, &msg, &w))
         return fail("%s", msg.c_str());
     next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
     if (!apply_edit(next, std::string(npcs ? "mnew" : "onew") + (args.empty() ? "" : " " + word),
@@ -276,6 +277,7 @@ bool make(bool npcs, const std::string &args)
     say("Made %s %s, %s, starting here in room %d; %s %s sets its fields.\n", kind(npcs),
         number(npcs, i).c_str(), ("a " + (word.empty() ? std::string(npcs ? "creature" : "thing") : word)).c_str(),
         ed.here, npcs ? "medit" : "oedit", number(npcs, i).c_str());
+    warn(w);
     return true;
 }
 
