@@ -628,6 +628,43 @@ TEST(BuildScripts, HelpEntriesWrittenAndDeleted)
     EXPECT_EQ(report(l.w), "help.dat:0: warning: no entry for these topics of the short help screen: HOLD\n");
 }
 
+// The menu by script: fields by name and by number, a refused value said,
+// "." the end; then the journal of an unsaved session replayed on the next
+// start gives the same world as the session would have saved.
+TEST(BuildScripts, MenuAndJournalReplay)
+{
+    script_world w;
+    std::string plan = "oedit helmet\n6 held\narmour 0\nbonus 0\n6 held\nsynonyms helm cap\n.\n"
+                       "medit dog\ncopies 3\nposition sitting\n.\n"
+                       "hedit swim\nSWIM\n  No swimming.\n.\n";
+    run_result r = run_script(w.dir, plan);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("line 2: slot: a held thing gives no armour"), std::string::npos) << r.out;
+    plan.replace(plan.find("6 held\narmour"), 7, "");
+    files start = read_world(w.dir);
+    r = run_script(w.dir, plan);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("object 0: slot is now held"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NPC type 1: position is now sitting"), std::string::npos) << r.out;
+    EXPECT_EQ(read_world(w.dir), start) << "nothing is saved without save";
+    r = run_script(w.dir, "save\n");
+    EXPECT_EQ(r.status, 1) << "a script meets the journal of the session before";
+    std::string cmd = std::string(ORLESK_BUILD) + " --replay " + w.dir + " < /dev/null > /dev/null 2>&1";
+    ASSERT_EQ(system(("printf 'save\\n' | " + std::string(ORLESK_BUILD) + " --replay " + w.dir +
+                      " > /dev/null 2>&1").c_str()),
+              0);
+    loaded l = load(read_world(w.dir));
+    EXPECT_EQ(report(l.w), "");
+    ASSERT_EQ(l.objs.size(), 2u);
+    EXPECT_EQ(l.objs[0].worn, 17);
+    EXPECT_EQ(l.objs[0].ac, 0);
+    EXPECT_STREQ(l.objs[0].syn[1], "helm");
+    EXPECT_STREQ(l.objs[0].syn[4], "cap");
+    ASSERT_EQ(l.npcs.size(), 3u);
+    EXPECT_EQ(l.npcs[2].pos, 1);
+    EXPECT_NE(read_world(w.dir)["help.dat"].find("SWIM\n  No swimming.\n~\n_\n"), std::string::npos);
+}
+
 TEST(BuildScripts, ObjectLimitAndNpcLimit)
 {
     script_world w;

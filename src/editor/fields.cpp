@@ -485,7 +485,8 @@ std::vector<field> makeobjlist()
      [](const record &t, const fieldctx &) { return num(t.num[O_AC]); }, setarmour},
     {"dice", "", "wielded: the weapon's roll, as 2d6 (0d0 for none)",
      [](const record &t, const fieldctx &) {
-         return num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]);
+         return t.num[O_WORN] != 16 ? std::string("(wielded only)")
+                                    : num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]);
      },
      setdice},
     {"bonus", "", "worn: what it adds to the player's hit roll",
@@ -752,6 +753,18 @@ std::string fieldhelp(bool npcs)
     return out;
 }
 
+std::string showfield(bool npcs, const field &f, const record &t, const fieldctx &c)
+{
+    if (f.show)
+        return f.show(t, c);
+    long long v = t.num[f.plain];
+    static const char *const names[5] = {"standing", "sitting", "unconscious", "mortally wounded",
+                                         "dead"};
+    if (npcs && f.plain == M_POS && v >= 0 && v <= 4)
+        return names[v];
+    return num(v);
+}
+
 std::string showrecord(bool npcs, const record &t, const fieldctx &c)
 {
     std::string out;
@@ -762,18 +775,7 @@ std::string showrecord(bool npcs, const record &t, const fieldctx &c)
             group = f.group;
             out += std::string("  -- ") + f.group + " --\n";
         }
-        std::string v;
-        if (f.show) {
-            v = f.show(t, c);
-        } else {
-            int k = f.plain;
-            v = num(t.num[k]);
-            if (npcs && k == M_POS && t.num[k] >= 0 && t.num[k] <= 4) {
-                static const char *const names[5] = {"standing", "sitting", "unconscious",
-                                                     "mortally wounded", "dead"};
-                v = names[t.num[k]];
-            }
-        }
+        std::string v = showfield(npcs, f, t, c);
         char line[200];
         snprintf(line, sizeof line, "  %2d %-10s %s\n", i++, f.name, v.c_str());
         out += line;

@@ -71,6 +71,8 @@ bool setfield(bool npcs, record &t, const std::string &name, const std::string &
               const fieldctx &c, std::string *msg, std::vector<std::string> *warnings);
 // The lines of `help oset` / `help mset`: every field, its values, its group.
 std::string fieldhelp(bool npcs);
+// A field's value as the builder reads it ("finger", "2d6", "random").
+std::string showfield(bool npcs, const field &f, const record &t, const fieldctx &c);
 // The record as the menu shows it: numbered fields under their headings.
 std::string showrecord(bool npcs, const record &t, const fieldctx &c);
 

@@ -203,7 +203,7 @@ bool setone(bool npcs, int i, const std::string &fieldname, const std::string &v
         recsplit(t, npcs, &nf, &msg);
         const field *fd = findfield(npcs, name, &msg);
         record r = recordof(nf, i);
-        std::string v = fd->show ? fd->show(r, context(&nf, i)) : std::to_string(r.num[fd->plain]);
+        std::string v = showfield(npcs, *fd, r, context(&nf, i));
         say("%s %s: %s is now %s\n", kind(npcs), number(npcs, i).c_str(), name.c_str(), v.c_str());
     }
     return true;
@@ -356,6 +356,7 @@ bool menu(bool npcs, const std::string &args)
     std::string prompt = std::string(npcs ? "medit " : "oedit ") + number(npcs, i) + "> ";
     std::string l;
     while (readline(prompt, l)) {
+        ed.cmdline = ed.lineno;  // a script's failure names the menu's own line
         std::string value;
         std::string w = firstword(l, &value);
         if (w == "." || w == "done" || w == "q" || w == "quit")
