@@ -446,7 +446,7 @@ TEST(BuildHelp, EntriesWrittenChecked)
         {{"SWIM", std::string(79, 'x')}, "line 2 holds 79 characters"},
         {{"SWIM", "~ oops"}, "line 2 begins with \"~\""},
         {{"SWIM", "_"}, "ends the help file"},
-        {{"FLY"}, "must begin with the topic, SWIM"},
+        {{"FLY", "  SWIM"}, "no line begins with the topic, SWIM"},
     };
     for (const bad &b : table) {
         std::string t = h;
@@ -462,6 +462,10 @@ TEST(BuildHelp, EntriesWrittenChecked)
     EXPECT_EQ(help_body(h, "drop").size(), 3u);
     ASSERT_EQ(warn.size(), 1u);
     EXPECT_NE(warn[0].find("help Carried would find it"), std::string::npos) << warn[1];
+    // A second heading names the entry too, and keeps the first.
+    ASSERT_TRUE(help_put(h, "drop", {"DROP", "LET GO", "  let it fall"}, &msg, &warn)) << msg;
+    ASSERT_TRUE(help_put(h, "let", {"DROP", "LET GO", "  let it drop"}, &msg, &warn)) << msg;
+    EXPECT_EQ(help_body(h, "drop"), (std::vector<std::string>{"DROP", "LET GO", "  let it drop"}));
     ASSERT_TRUE(help_delete(h, "drop", &msg, nullptr));
     EXPECT_EQ(h, "SWIM\n  swim across\n" + std::string(78, 'y') + "\n~\n_\n");
 }
@@ -649,7 +653,6 @@ TEST(BuildScripts, MenuAndJournalReplay)
     EXPECT_EQ(read_world(w.dir), start) << "nothing is saved without save";
     r = run_script(w.dir, "save\n");
     EXPECT_EQ(r.status, 1) << "a script meets the journal of the session before";
-    std::string cmd = std::string(ORLESK_BUILD) + " --replay " + w.dir + " < /dev/null > /dev/null 2>&1";
     ASSERT_EQ(system(("printf 'save\\n' | " + std::string(ORLESK_BUILD) + " --replay " + w.dir +
                       " > /dev/null 2>&1").c_str()),
               0);

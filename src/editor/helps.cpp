@@ -191,9 +191,14 @@ bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<st
                 return false;
             }
     }
-    if (!begins(body[0], topic)) {
-        *msg = "the first line must begin with the topic, " + upper(topic) +
-               ", or \"help " + topic + "\" will not find it";
+    // An entry may have several heading lines (GET, then TAKE): one of
+    // them must be what help TOPIC finds.
+    bool found = false;
+    for (const std::string &l : body)
+        found |= heading(l, topic);
+    if (!found) {
+        *msg = "no line begins with the topic, " + upper(topic) + ", so \"help " + topic +
+               "\" would not find the entry: begin its heading line with it";
         return false;
     }
     if (warnings) {

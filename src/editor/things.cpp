@@ -475,9 +475,9 @@ bool c_hedit(const std::string &args)
         body = split(t);
     } else {
         if (!ed.script) {
-            say("The entry %s as it stands:\n", topic.c_str());
-            for (const std::string &l : body)
-                say("  | %s\n", l.c_str());
+            say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
+            for (size_t k = 0; k < body.size() && !fresh; k++)
+                say("  | %s\n", body[k].c_str());
             say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
         }
         if (!readlines(body))
