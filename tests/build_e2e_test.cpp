@@ -166,12 +166,27 @@ TEST(BuildTerminal, ALongLineGoesBackToTheEditorUncut)
     ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
     t.type("desc\r");
     ASSERT_TRUE(t.wait_for("line 1 of the text: 79 characters, more than the 78 a line holds: break it in two"));
-    ASSERT_TRUE(t.wait_for("Edit the text again? [y/n] "));
-    t.type("y\r");
     ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
     t.type("save\rquit\r");
     EXPECT_EQ(t.finish(), 0);
     EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nxxxxxxxxxx\nyyy\n~\nRoom 2.\nIts text.\n~\n_\n");
+    fs::remove_all(d);
+    fs::remove(ed);
+}
+
+TEST(BuildTerminal, AnEditorThatChangesNothingIsAskedOnce)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "printf '~ not a room line\\n' > \"$1\"");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("line 1 of the text: it begins with \"~\""));
+    ASSERT_TRUE(t.wait_for("The text is as it was. Edit it again? [y/n] "));
+    t.type("n\r");
+    ASSERT_TRUE(t.wait_for("Nothing stored; your text stays in "));
+    t.type("quit\r");
+    EXPECT_EQ(t.finish(), 0);
     fs::remove_all(d);
     fs::remove(ed);
 }

@@ -193,6 +193,7 @@ TEST_P(RoundTrip, OpenAndSaveWritesNothing)
     auto after = stamps(d);
     for (const auto &[n, s] : before)
         EXPECT_TRUE(same(before, after, n)) << n << " was rewritten";
+    EXPECT_FALSE(fs::exists(d + "/.orlesk-build")) << "a world only looked at is left as it was";
     fs::remove_all(d);
 }
 
@@ -218,6 +219,36 @@ TEST_P(RoundTrip, AnEditKeepsEveryUntouchedByte)
             EXPECT_TRUE(same(before, stamps(d), n)) << n << " was rewritten";
         }
     EXPECT_EQ(readback(d).w.brief[2], "A renamed room.");
+    fs::remove_all(d);
+}
+
+TEST_P(RoundTrip, ADugRoomLeavesTheOtherRoomsAsTheyWere)
+{
+    files f = GetParam().f;
+    std::string d = make_dir(f);
+    meaning before = readback(d);
+    int n = before.w.nrooms;
+    int free = 1;
+    while (before.w.exits[1][free] != 0)
+        free++;
+    const char *dirs[] = {"", "north", "south", "west", "east", "up", "down"};
+    result r = build(d, std::string("dig ") + dirs[free] + " A dug room.\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    meaning m = readback(d);
+    ASSERT_EQ(m.w.nrooms, n + 1);
+    for (int q = 1; q <= n; q++) {
+        EXPECT_EQ(m.body[q], before.body[q]) << q;
+        for (int k = 1; k <= 6; k++)
+            EXPECT_EQ(m.w.exits[q][k], q == 1 && k == free ? n + 1 : before.w.exits[q][k]) << q << " " << k;
+    }
+    EXPECT_EQ(m.body[n + 1], "A dug room.\n");
+    // The new lines end as the file's lines do; everything before them is kept.
+    std::string room = slurp(d + "/room.dat");
+    std::string nl = f["room.dat"].find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    size_t at = room.find("A dug room." + nl + "~" + nl);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(room.substr(0, at), f["room.dat"].substr(0, at));
+    EXPECT_EQ(room.substr(at + 12 + 2 * nl.size()), f["room.dat"].substr(at));
     fs::remove_all(d);
 }
 
@@ -461,79 +492,6 @@ TEST(Limits, The199thRoomIsTheLast)
     fs::remove_all(d);
 }
 
-// ---- opening ----
-
-TEST(Opening, NewWorldPlaysAndChecksClean)
-{
-    char tmpl[] = "/tmp/orlesk_build_new_XXXXXX";
-    std::string d = std::string(mkdtemp(tmpl)) + "/world";
-    result r = build("", "", {"--new", d});
-    ASSERT_EQ(r.status, 0) << r.err;
-    meaning m = readback(d);
-    EXPECT_TRUE(clean(m)) << report(m);
-    ASSERT_EQ(m.w.nrooms, 2);
-    EXPECT_EQ(m.w.exits[1][1], 2);
-    EXPECT_EQ(m.w.exits[2][2], 1);
-    EXPECT_TRUE(m.objs.empty());
-    EXPECT_TRUE(m.npcs.empty());
-    // Not over a world that is there.
-    r = build("", "", {"--new", d});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("already holds room.dat"), std::string::npos);
-    fs::remove_all(fs::path(d).parent_path());
-}
-
-TEST(Opening, AWorldTheGameCannotLoadIsRefusedWithTheReport)
-{
-    files f = row_world(3);
-    f.erase("room.dat");
-    std::string d = make_dir(f);
-    result r = build(d, "quit\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("room.dat:0: error: cannot open the file"), std::string::npos) << r.err;
-    fs::remove_all(d);
-}
-
-TEST(Opening, TheCheckersReportComesFirst)
-{
-    files f = row_world(3);
-    f["ways.dat"] = "0,0,0,2,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n";
-    std::string d = make_dir(f);
-    result r = build(d, "check\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("room.dat:"), 0u) << r.out;
-    fs::remove_all(d);
-}
-
-TEST(Opening, OptionsAsTheCheckerTreatsThem)
-{
-    result r = build("", "", {"--bogus"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("orlesk-build: unknown option --bogus"), std::string::npos);
-    EXPECT_NE(r.err.find("Usage: orlesk-build"), std::string::npos);
-    r = build("", "", {"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("orlesk-build ", 0), 0u);
-}
-
-// ---- checks after edits ----
-
-TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
-{
-    std::string d = make_dir(row_world(3));
-    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
-    // Once after the edit that causes it, once in the whole report; not after the note.
-    size_t first = r.out.find(warn);
-    ASSERT_NE(first, std::string::npos) << r.out;
-    EXPECT_LT(first, r.out.find("Note of room 2"));
-    EXPECT_GT(r.out.find(warn, first + 1), r.out.find("Note of room 2")) << r.out;
-    fs::remove_all(d);
-}
-
-// ---- saving against the world on disk ----
-
 // The builder on a pipe: lines go in one by one while the test looks at
 // what came out.
 struct piped {
@@ -596,6 +554,93 @@ struct piped {
         fs::remove(out + "2");
     }
 };
+
+// ---- opening ----
+
+TEST(Opening, NewWorldPlaysAndChecksClean)
+{
+    char tmpl[] = "/tmp/orlesk_build_new_XXXXXX";
+    std::string d = std::string(mkdtemp(tmpl)) + "/world";
+    result r = build("", "", {"--new", d});
+    ASSERT_EQ(r.status, 0) << r.err;
+    meaning m = readback(d);
+    EXPECT_TRUE(clean(m)) << report(m);
+    ASSERT_EQ(m.w.nrooms, 2);
+    EXPECT_EQ(m.w.exits[1][1], 2);
+    EXPECT_EQ(m.w.exits[2][2], 1);
+    EXPECT_TRUE(m.objs.empty());
+    EXPECT_TRUE(m.npcs.empty());
+    // Not over a world that is there.
+    r = build("", "", {"--new", d});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("already holds room.dat"), std::string::npos);
+    fs::remove_all(fs::path(d).parent_path());
+}
+
+TEST(Opening, AWorldTheGameCannotLoadIsRefusedWithTheReport)
+{
+    files f = row_world(3);
+    f.erase("room.dat");
+    std::string d = make_dir(f);
+    result r = build(d, "quit\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("room.dat:0: error: cannot open the file"), std::string::npos) << r.err;
+    fs::remove_all(d);
+}
+
+TEST(Opening, TheCheckersReportComesFirst)
+{
+    files f = row_world(3);
+    f["ways.dat"] = "0,0,0,2,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n";
+    std::string d = make_dir(f);
+    result r = build(d, "check\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("room.dat:"), 0u) << r.out;
+    fs::remove_all(d);
+}
+
+TEST(Opening, OptionsAsTheCheckerTreatsThem)
+{
+    result r = build("", "", {"--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("orlesk-build: unknown option '--bogus'"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: orlesk-build"), std::string::npos);
+    r = build("", "", {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("orlesk-build ", 0), 0u);
+}
+
+TEST(Opening, OneEditorAtATime)
+{
+    std::string d = make_dir(row_world(3));
+    piped first(d);
+    first.send("goto 2\n");
+    ASSERT_TRUE(first.wait_for("[room 2]"));
+    result r = build(d, "dig up Loft.\nsave\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is being edited by another orlesk-build; one at a time"), std::string::npos) << r.err;
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(load(d), row_world(3));
+    fs::remove_all(d);
+}
+
+// ---- checks after edits ----
+
+TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
+    // Once after the edit that causes it, once in the whole report; not after the note.
+    size_t first = r.out.find(warn);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_LT(first, r.out.find("Note of room 2"));
+    EXPECT_GT(r.out.find(warn, first + 1), r.out.find("Note of room 2")) << r.out;
+    fs::remove_all(d);
+}
+
+// ---- saving against the world on disk ----
 
 TEST(Save, AFileChangedOnDiskIsNotOverwritten)
 {

@@ -13,7 +13,45 @@
 
 session ed;
 
-const texts &ed_world() { return ed.hist[ed.cur].t; }
+const texts &ed_world() { return ed.now; }
+
+// The changes from a to b, one delta per file that differs: the bytes
+// between what the two texts share at their start and at their end.
+static std::vector<delta> deltas(const texts &a, const texts &b)
+{
+    std::vector<delta> out;
+    for (int f = 0; f < NFILES; f++) {
+        if (a.f[f] == b.f[f])
+            continue;
+        static const std::string none;
+        const std::string &x = a.f[f] ? *a.f[f] : none, &y = b.f[f] ? *b.f[f] : none;
+        size_t p = 0, n = std::min(x.size(), y.size());
+        while (p < n && x[p] == y[p])
+            p++;
+        size_t q = 0;
+        while (q < n - p && x[x.size() - 1 - q] == y[y.size() - 1 - q])
+            q++;
+        out.push_back({f, p, x.substr(p, x.size() - p - q), y.substr(p, y.size() - p - q), !a.f[f], !b.f[f]});
+    }
+    return out;
+}
+
+// The world with the deltas applied forward, or taken back.
+static texts applied(const texts &t, const std::vector<delta> &ds, bool back)
+{
+    texts out = t;
+    for (const delta &d : ds) {
+        if (back ? d.wasnone : d.nownone) {
+            out.f[d.f] = nullptr;
+            continue;
+        }
+        std::string s = out.f[d.f] ? *out.f[d.f] : std::string();
+        const std::string &from = back ? d.now : d.was, &to = back ? d.was : d.now;
+        s.replace(d.at, from.size(), to);
+        out.f[d.f] = maketext(std::move(s));
+    }
+    return out;
+}
 
 // ---- talking ----
 
@@ -126,7 +164,7 @@ bool has_editor() { return !ed.script && !feed && editor_command(); }
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok)
 {
     ok = false;
-    std::string path = tooldir(ed.dir) + "/edit-XXXXXX.txt";
+    std::string path = maketooldir(ed.dir) + "/edit-XXXXXX.txt";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), 4);
@@ -139,6 +177,7 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         unlink(name.data());
         return fail("Cannot write the scratch file %s", name.data());
     }
+    std::string last;  // the text as the editor last left it
     for (;;) {
         // The builder's editor, as git runs it: the variable may hold options.
         pid_t pid = fork();
@@ -167,10 +206,13 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
             return true;
         }
         say("%s\n", why.c_str());
-        if (!ask("Edit the text again?", false)) {
+        // Back to the editor with the message; a text left as it was asks
+        // first, so that a builder who gives up is not held in a loop.
+        if (got == last && !ask("The text is as it was. Edit it again?", false)) {
             say("Nothing stored; your text stays in %s.\n", name.data());
             return false;
         }
+        last = got;
     }
 }
 
@@ -199,6 +241,7 @@ static void shownew(const meaning &before, const meaning &after)
 static void setstate(int to)
 {
     meaning before = std::move(ed.m);
+    ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
     ed.cur = to;
     ed.m = readworld(ed_world());
     shownew(before, ed.m);
@@ -225,7 +268,8 @@ bool apply_edit(const texts &next, const std::string &line,
     ed.hist.resize(ed.cur + 1);
     if (ed.savedat > ed.cur)
         ed.savedat = -1;  // the saved state can no longer be reached by redo
-    ed.hist.push_back({next, line});
+    ed.hist.push_back({deltas(ed.now, next), line});
+    ed.now = next;
     meaning before = std::move(ed.m);
     ed.cur++;
     ed.m = std::move(after);
@@ -304,8 +348,10 @@ static bool c_status(const std::string &)
     return c_changes("");
 }
 
-// The changed lines of one file: the lines between what the two texts
-// share at their start and at their end.
+// The changed lines of one file, as hunks of a unified diff: what the two
+// texts share at their start and end is passed over, the middle matched
+// line by line (longest common subsequence) when it is small enough, else
+// shown whole.
 static void difffile(int f)
 {
     std::string a = ed.disk.f[f] ? *ed.disk.f[f] : "", b = ed_world().f[f] ? *ed_world().f[f] : "";
@@ -317,12 +363,76 @@ static void difffile(int f)
     int suf = 0;
     while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
         suf++;
+    int n = na - pre - suf, m = nb - pre - suf;
+    std::vector<std::string> x, y;
+    for (int i = 1; i <= n; i++)
+        x.push_back(line_at(a, la, pre + i));
+    for (int j = 1; j <= m; j++)
+        y.push_back(line_at(b, lb, pre + j));
+    // ops: ' ' kept, '-' removed, '+' added, in order.
+    std::vector<std::pair<char, std::string>> ops;
+    if ((long)n * m <= 4000000) {
+        std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+        for (int i = n - 1; i >= 0; i--)
+            for (int j = m - 1; j >= 0; j--)
+                l[i][j] = x[i] == y[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+        int i = 0, j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && x[i] == y[j]) {
+                ops.push_back({' ', x[i]});
+                i++, j++;
+            } else if (i < n && (j == m || l[i + 1][j] >= l[i][j + 1])) {
+                ops.push_back({'-', x[i++]});
+            } else {
+                ops.push_back({'+', y[j++]});
+            }
+        }
+    } else {
+        for (const std::string &s : x)
+            ops.push_back({'-', s});
+        for (const std::string &s : y)
+            ops.push_back({'+', s});
+    }
     say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
-    say("@@ -%d,%d +%d,%d @@\n", pre + 1, na - pre - suf, pre + 1, nb - pre - suf);
-    for (int i = pre + 1; i <= na - suf; i++)
-        say("-%s\n", line_at(a, la, i).c_str());
-    for (int i = pre + 1; i <= nb - suf; i++)
-        say("+%s\n", line_at(b, lb, i).c_str());
+    // Hunks: the changes with up to two kept lines around them.
+    int oa = pre, ob = pre;  // lines of a and b before ops[k]
+    for (size_t k = 0; k < ops.size();) {
+        if (ops[k].first == ' ') {
+            oa++, ob++, k++;
+            continue;
+        }
+        size_t from = k;
+        int ctx = 0;
+        while (from > 0 && ops[from - 1].first == ' ' && ctx < 2)
+            from--, ctx++;
+        size_t to = k;
+        for (;;) {
+            while (to < ops.size() && ops[to].first != ' ')
+                to++;
+            size_t run = to;
+            while (run < ops.size() && ops[run].first == ' ' && run - to < 5)
+                run++;
+            if (run < ops.size() && ops[run].first != ' ' && run - to < 5) {
+                to = run;
+                continue;
+            }
+            to = std::min(ops.size(), to + 2);
+            break;
+        }
+        int ca = 0, cb = 0;
+        for (size_t q = from; q < to; q++) {
+            ca += ops[q].first != '+';
+            cb += ops[q].first != '-';
+        }
+        say("@@ -%d,%d +%d,%d @@\n", oa - ctx + 1, ca, ob - ctx + 1, cb);
+        for (size_t q = from; q < to; q++)
+            say("%c%s\n", ops[q].first, ops[q].second.c_str());
+        for (size_t q = k; q < to; q++) {
+            oa += ops[q].first != '+';
+            ob += ops[q].first != '-';
+        }
+        k = to;
+    }
 }
 
 static bool c_diff(const std::string &)

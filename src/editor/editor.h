@@ -78,17 +78,27 @@ bool edplat_fatal();  // a loader ended the program since the flag was cleared
 void edplat_clearfatal();
 
 // ---- the session ----
+// What one edit changed in one file: the bytes [at, at + was.size())
+// became `now`. Undo and redo apply these, so the history of a 20 MB
+// room.dat holds only what each edit changed.
+struct delta {
+    int f;
+    size_t at;
+    std::string was, now;
+    bool wasnone = false, nownone = false;  // the file was missing before, or is after
+};
 struct state {
-    texts t;
-    std::string line;  // the command that made it, in its replay form
+    std::vector<delta> d;  // from the state before to this one
+    std::string line;      // the command that made it, in its replay form
 };
 struct session {
     std::string dir;           // the world's folder
     texts disk;                // the files as loaded or last saved
+    texts now;                 // the world as it stands
     std::vector<state> hist;   // hist[0] as loaded; undo and redo walk it
     int cur = 0;               // the state shown
     int savedat = 0;           // the state on disk
-    meaning m;                 // readworld(hist[cur].t)
+    meaning m;                 // readworld(now)
     int here = 1, before = 1;  // the builder's room and the one before
     bool script = false;       // commands come from a pipe or a file
     bool keys = false;         // ... or from a person at a terminal
@@ -187,9 +197,12 @@ void recover_save(const std::string &dir);
 std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
                         const std::vector<std::pair<int, std::string>> &old = {});
 std::string read_file(const std::string &path, bool &ok);
+bool writeall(int fd, const std::string &s);  // the whole of s, or false
+bool syncdir(const std::string &dir);         // a folder's entries to disk
 
 // ---- the journal (journal.cpp) ----
-std::string tooldir(const std::string &dir);  // DIR/.orlesk-build
+std::string tooldir(const std::string &dir);      // DIR/.orlesk-build
+std::string maketooldir(const std::string &dir);  // the same, made if missing
 void journal_start();                          // a fresh journal for the world as on disk
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();

@@ -14,36 +14,18 @@ int jfd = -1;
 std::string jpath() { return tooldir(ed.dir) + "/journal"; }
 std::string oldpath() { return tooldir(ed.dir) + "/journal.old"; }
 
-bool writeall(int fd, const std::string &s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
-void syncdir(const std::string &dir)
-{
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
-}
-
 const char magic[] = "orlesk-build journal\n";
 }  // namespace
 
-std::string tooldir(const std::string &dir)
+std::string tooldir(const std::string &dir) { return dir + "/.orlesk-build"; }
+
+// Made with the first thing written there, so that a world only looked at
+// stays as it was.
+std::string maketooldir(const std::string &dir)
 {
-    std::string t = dir + "/.orlesk-build";
-    mkdir(t.c_str(), 0777);
+    std::string t = tooldir(dir);
+    if (mkdir(t.c_str(), 0777) == 0)
+        syncdir(dir);
     return t;
 }
 
@@ -73,6 +55,7 @@ static bool journal_open()
 {
     if (jfd >= 0)
         return true;
+    maketooldir(ed.dir);
     jfd = open(jpath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (jfd < 0)
         return false;

@@ -75,7 +75,7 @@ void catchall()
     struct sigaction sa = {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = ending;
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT})
+    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(s, &sa, nullptr);
     sa.sa_handler = onint;  // no SA_RESTART: the key read returns
     sigaction(SIGINT, &sa, nullptr);
@@ -182,6 +182,7 @@ void keys_restore() { restore(); }
 // One line typed at the terminal with the game's line editing and history.
 bool keys_line(const std::string &prompt, std::string &out, bool command)
 {
+    sig_int = sig_cont = 0;  // a Ctrl-C meant for $EDITOR, not for this line
     lineedit &editor = command ? commands : answers;
     edplat_show(true);
     shown = prompt;

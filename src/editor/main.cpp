@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,7 +148,7 @@ int main(int argc, char **argv)
         } else if (strcmp(argv[i], "--discard") == 0) {
             mode = 2;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            fprintf(stderr, "orlesk-build: unknown option %s\n%s", argv[i], usage);
+            fprintf(stderr, "orlesk-build: unknown option '%s'\n%s", argv[i], usage);
             return 2;
         } else if (dir || made) {
             fprintf(stderr, "orlesk-build: only one world can be edited\n%s", usage);
@@ -169,6 +171,12 @@ int main(int argc, char **argv)
     ed.keys = !ed.script && keys_start();
     const char *term = getenv("TERM");
     ed.color = isatty(1) && !getenv("NO_COLOR") && !(term && strcmp(term, "dumb") == 0);
+    // One editor at a time on a world: two would write one journal.
+    int lock = open(ed.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        fprintf(stderr, "orlesk-build: %s is being edited by another orlesk-build; one at a time\n", ed.dir.c_str());
+        return 1;
+    }
     recover_save(ed.dir);
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)

@@ -11,7 +11,8 @@ bool load_world()
             t.f[f] = maketext(std::move(s));
     }
     ed.disk = t;
-    ed.hist = {{t, "open"}};
+    ed.now = t;
+    ed.hist = {{{}, "open"}};
     ed.cur = ed.savedat = 0;
     ed.m = readworld(t);
     if (ed.here > ed.m.w.nrooms)

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
 bool writeall(int fd, const std::string &s)
 {
     size_t done = 0;
@@ -35,6 +34,7 @@ bool syncdir(const std::string &dir)
     return close(d) == 0 && ok;
 }
 
+namespace {
 std::string err(const std::string &what, const std::string &path)
 {
     return what + " " + path + ": " + strerror(errno);
@@ -90,7 +90,7 @@ bool backedup;
 
 std::string backup(const std::string &dir, const texts &t)
 {
-    std::string b = tooldir(dir) + "/backup";
+    std::string b = maketooldir(dir) + "/backup";
     mkdir(b.c_str(), 0777);
     std::vector<int> gens;
     if (DIR *d = opendir(b.c_str())) {
@@ -169,6 +169,7 @@ static std::string putintent(const std::string &dir, const std::vector<std::stri
     std::string intent;
     for (const std::string &p : scratches)
         intent += p.substr(dir.size() + 1) + "\n";
+    maketooldir(dir);
     std::string ip = intentpath(dir), tmp = ip + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool ok = fd >= 0 && writeall(fd, intent) && fsync(fd) == 0;
@@ -195,6 +196,11 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
 {
     std::vector<std::string> back;
     for (size_t j = 0; j < done; j++) {
+        // A file the save made where there was none simply goes again.
+        if (!ed.hist.empty() && !ed.disk.f[old[j].first]) {
+            back.push_back("");
+            continue;
+        }
         std::string path;
         std::string e = scratch(dir, filenames[old[j].first], old[j].second, path);
         if (!e.empty()) {
@@ -203,15 +209,21 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
         }
         back.push_back(path);
     }
-    std::string e = putintent(dir, back);
+    std::vector<std::string> named;
+    for (const std::string &p : back)
+        if (!p.empty())
+            named.push_back(p);
+    std::string e = putintent(dir, named);
     if (!e.empty()) {
-        removeall(back);
+        removeall(named);
         return e;
     }
     removeall(std::vector<std::string>(made.begin() + (long)done, made.end()));
-    for (size_t j = 0; j < done; j++)
-        if (rename(back[j].c_str(), (dir + "/" + filenames[old[j].first]).c_str()) != 0)
-            return err("cannot rename", back[j]);
+    for (size_t j = 0; j < done; j++) {
+        std::string target = dir + "/" + filenames[old[j].first];
+        if (back[j].empty() ? unlink(target.c_str()) != 0 : rename(back[j].c_str(), target.c_str()) != 0)
+            return err("cannot put back", target);
+    }
     syncdir(dir);
     dropintent(dir);
     return "";
