@@ -258,8 +258,10 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
         dup2(s, 0);
         dup2(s, 1);
         dup2(s, 2);
-        if (s > 2)
-            close(s);
+        // Nothing of the editor's (its lock, its journal) goes with the game.
+        long top = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (top > 0 && top < 4096 ? top : 4096); fd++)
+            close(fd);
         for (int sig : {SIGWINCH, SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGPIPE})
             signal(sig, SIG_DFL);
         if (chdir(dir.c_str()) != 0)
