@@ -581,7 +581,7 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         const char *line;
         const char *message;
     } table[] = {
-        {"oset 7 slot head", "there is no object 7 (0 to 1)"},
+        {"oset 7 slot head", "there is no object 7 (objects are 0 to 1)"},
         {"oset 0 slot 2", "give it slot finger"},
         {"oset 0 colour red", "no field \"colour\""},
         {"oset 0", "Usage: oset N FIELD VALUE"},
@@ -589,7 +589,7 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         {"oset 0 title", "must not be empty"},
         {"oedit", "Usage: oedit N|WORD"},
         {"odel 2", "there is no object 2"},
-        {"mset 0 copies 2", "there is no NPC type 0 (1 to 1)"},
+        {"mset 0 copies 2", "there is no NPC type 0 (types are 1 to 1)"},
         {"mset dog copies 101", "from 0 to 100"},
         {"mset dog synonyms null hound", "must not be null"},
         {"mset 1 start 4", "from 0 to 3"},

@@ -344,7 +344,7 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
     std::string m;
     if (!setfield(npcs, t, "synonyms", w, nc, &m, warnings) ||
         !setfield(npcs, t, npcs ? "attack" : "take", "yes", nc, &m, nullptr)) {
-        *msg = "onew: " + m;
+        *msg = (npcs ? "mnew: " : "onew: ") + m;
         return false;
     }
     std::vector<std::string> rec;
@@ -365,18 +365,22 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
     return true;
 }
 
+// Record `index` of f, or false with a message naming the ones there are.
+static bool there(const recfile &f, int index, std::string *msg)
+{
+    if (index >= 0 && index < (int)f.recs.size())
+        return true;
+    long long n = (long long)f.recs.size();
+    *msg = f.npcs ? "there is no NPC type " + num(index + 1) + " (types are 1 to " + num(n) + ")"
+                  : "there is no object " + num(index) + " (objects are 0 to " + num(n - 1) + ")";
+    return false;
+}
+
 bool thing_delete(std::string &text, bool npcs, int index, std::string *msg)
 {
     recfile f;
-    if (!recsplit(text, npcs, &f, msg))
+    if (!recsplit(text, npcs, &f, msg) || !there(f, index, msg))
         return false;
-    if (index < 0 || index >= (int)f.recs.size()) {
-        *msg = npcs ? "there is no NPC type " + num(index + 1) + " (types are 1 to " +
-                          num((long long)f.recs.size()) + ")"
-                    : "there is no object " + num(index) + " (objects are 0 to " +
-                          num((long long)f.recs.size() - 1) + ")";
-        return false;
-    }
     f.recs.erase(f.recs.begin() + index);
     setheader(f);
     text = recjoin(f);
@@ -388,13 +392,8 @@ bool thing_set(std::string &text, bool npcs, int index, const std::string &name,
                std::vector<std::string> *warnings)
 {
     recfile f;
-    if (!recsplit(text, npcs, &f, msg))
+    if (!recsplit(text, npcs, &f, msg) || !there(f, index, msg))
         return false;
-    if (index < 0 || index >= (int)f.recs.size()) {
-        std::string dummy = text;
-        thing_delete(dummy, npcs, index, msg);
-        return false;
-    }
     record t = recordof(f, index);
     fieldctx nc = c;
     nc.file = &f;
@@ -430,16 +429,13 @@ int thing_find(const recfile &f, const std::string &which, std::string *msg)
     for (char ch : which)
         digits &= isdigit((unsigned char)ch) != 0;
     if (digits) {
-        long v = strtol(which.c_str(), nullptr, 10);
+        long v = which.size() < 6 ? strtol(which.c_str(), nullptr, 10) : 99999;
         int i = f.npcs ? (int)v - 1 : (int)v;
-        if (i >= 0 && i < n && which.size() < 6)
-            return i;
-        if (n == 0)
+        if (n == 0) {
             *msg = std::string("there are no ") + (f.npcs ? "NPC types" : "objects") + " yet";
-        else
-            *msg = std::string("there is no ") + what + " " + which + " (" +
-                   (f.npcs ? "1 to " + num(n) : "0 to " + num(n - 1)) + ")";
-        return -1;
+            return -1;
+        }
+        return there(f, i, msg) ? i : -1;
     }
     std::string w = lower(which);
     std::vector<int> hits;

@@ -615,10 +615,16 @@ std::string starts_here(int room)
         const ftext &t = ed_world().f[npcs ? F_NPC : F_OBJ];
         recfile f;
         std::string why;
-        if (!t || !recsplit(*t, npcs, &f, &why))
+        if (t && recsplit(*t, npcs, &f, &why)) {
+            for (const std::string &x : thing_here(f, room))
+                s += (s.empty() ? "" : ", ") + x;
             continue;
-        for (const std::string &x : thing_here(f, room))
-            s += (s.empty() ? "" : ", ") + x;
+        }
+        // A file the records cannot be cut from: by number, as the readers found them.
+        const std::vector<thing> &found = npcs ? ed.m.npcs : ed.m.objs;
+        for (size_t i = 0; i < found.size(); i++)
+            if (found[i].room == room)
+                s += (s.empty() ? "" : ", ") + std::string(kind(npcs)) + " " + number(npcs, (int)i);
     }
     return s;
 }
