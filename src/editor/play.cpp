@@ -182,8 +182,10 @@ std::string find_game()
         self[n] = '\0';
         std::string dir(self);
         dir = dir.substr(0, dir.rfind('/'));
-        if (executable(dir + "/orlesk"))
-            return dir + "/orlesk";
+        // Beside it in a build, in the games folder once installed.
+        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
+            if (executable(at + "/orlesk"))
+                return at + "/orlesk";
     }
     const char *path = getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
