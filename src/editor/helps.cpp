@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string bare(const std::string &line)
-{
-    size_t n = line.size();
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        n--;
-    return line.substr(0, n);
-}
-
 std::string upper(std::string s)
 {
     for (char &c : s)

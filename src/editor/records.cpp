@@ -26,8 +26,6 @@ std::vector<std::string> cutlines(const std::string &text)
     return lines;
 }
 
-namespace {
-
 std::string bare(const std::string &line)
 {
     size_t n = line.size();
@@ -35,6 +33,8 @@ std::string bare(const std::string &line)
         n--;
     return line.substr(0, n);
 }
+
+namespace {
 
 std::string ending(const std::string &line)
 {
