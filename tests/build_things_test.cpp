@@ -668,6 +668,19 @@ TEST(BuildScripts, MenuAndJournalReplay)
     EXPECT_NE(read_world(w.dir)["help.dat"].find("SWIM\n  No swimming.\n~\n_\n"), std::string::npos);
 }
 
+// The room view names what starts there, and objects here lists it.
+TEST(BuildScripts, RoomShowsWhatStartsThere)
+{
+    script_world w;
+    run_result r = run_script(w.dir, "mnew rat\nmset rat copies 2\nlook\nobjects here\nnpcs here\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[room 1] starts here: object 0: a dented helmet, NPC type 2: a rat (2 copies)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  object 0: a dented helmet\n  NPC type 2: a rat (2 copies)\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(BuildScripts, ObjectLimitAndNpcLimit)
 {
     script_world w;
