@@ -166,6 +166,8 @@ TEST(BuildTerminal, ALongLineGoesBackToTheEditorUncut)
     ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
     t.type("desc\r");
     ASSERT_TRUE(t.wait_for("line 1 of the text: 79 characters, more than the 78 a line holds: break it in two"));
+    ASSERT_TRUE(t.wait_for("Press Enter to mend it in the editor, or type q to give up: "));
+    t.type("\r");
     ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
     t.type("save\rquit\r");
     EXPECT_EQ(t.finish(), 0);
@@ -182,6 +184,8 @@ TEST(BuildTerminal, AnEditorThatChangesNothingIsAskedOnce)
     ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
     t.type("desc\r");
     ASSERT_TRUE(t.wait_for("line 1 of the text: it begins with \"~\""));
+    ASSERT_TRUE(t.wait_for("Press Enter to mend it in the editor"));
+    t.type("\r");
     ASSERT_TRUE(t.wait_for("The text is as it was. Edit it again? [y/n] "));
     t.type("n\r");
     ASSERT_TRUE(t.wait_for("Nothing stored; your text stays in "));

@@ -822,6 +822,38 @@ TEST(Save, ARenameTheFolderRefusesPutsTheOldFilesBack)
     fs::remove_all(d);
 }
 
+// What a kill in the middle of a save leaves, and what the next start does.
+TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
+{
+    files f = row_world(3);
+    std::string d = make_dir(f);
+    std::string renamed = f["room.dat"];
+    renamed.replace(renamed.find("Room 2."), 7, "Room B.");
+    std::string rows = "0,0,0,2,0,0,\n0,0,1,3,0,0,\n0,0,2,0,0,1,\n";
+    // Decided: the intent is on disk, room.dat already renamed, ways.dat not yet.
+    fs::create_directory(d + "/.orlesk-build");
+    std::ofstream(d + "/room.dat", std::ios::binary) << renamed;
+    std::ofstream(d + "/.ways.dat.build-AbC123", std::ios::binary) << rows;
+    std::ofstream(d + "/.orlesk-build/intent") << ".room.dat.build-XyZ789\n.ways.dat.build-AbC123\n";
+    result r = build(d, "quit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("finished a save that was interrupted: room.dat, ways.dat now hold the saved world"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(d + "/room.dat"), renamed);
+    EXPECT_EQ(slurp(d + "/ways.dat"), rows);
+    EXPECT_FALSE(fs::exists(d + "/.orlesk-build/intent"));
+    EXPECT_EQ(strays(d), 0);
+    // Undecided: scratch files without an intent are removed.
+    std::ofstream(d + "/.obj.dat.build-Q1w2e3", std::ios::binary) << "TYPES OF OBJ'S: -1\n";
+    r = build(d, "quit\n");
+    EXPECT_NE(r.err.find("rolled back a save that was interrupted before any file was replaced"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(strays(d), 0);
+    EXPECT_EQ(slurp(d + "/obj.dat"), f["obj.dat"]);
+    fs::remove_all(d);
+}
+
 TEST(Save, BackupsKeepSeveralGenerations)
 {
     std::string d = make_dir(row_world(3));

@@ -2,18 +2,24 @@
 // the exact report expected, a clean world, the map, the command line.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using files = std::map<std::string, std::string>;
+// Bodies that stand for something other than a file's text.
 const char *const MISSING = "\x01missing";
+const char *const FIFO = "\x01" "fifo";
+const char *const DEVICE = "\x01" "link to /dev/zero";
+const char *const FOLDER = "\x01" "folder";
 
 std::string help_for_all()
 {
@@ -49,9 +55,18 @@ struct world_dir {
         char tmpl[] = "/tmp/orlesk-check-XXXXXX";
         path = mkdtemp(tmpl);
         for (auto &[name, body] : f) {
+            std::string p = path + "/" + name;
             if (body == MISSING)
                 continue;
-            std::ofstream out(path + "/" + name, std::ios::binary);
+            if (body == FIFO)
+                mkfifo(p.c_str(), 0644);
+            else if (body == DEVICE)
+                symlink("/dev/zero", p.c_str());
+            else if (body == FOLDER)
+                std::filesystem::create_directory(p);
+            if (body[0] == '\x01')
+                continue;
+            std::ofstream out(p, std::ios::binary);
             out << body;
         }
     }
@@ -119,13 +134,13 @@ const fault faults[] = {
      {{"room.dat", "~\nThe square.\n" + repeat('x', 79) + "~ and more\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
      "room.dat:3: error: line longer than 78 characters: its piece from character 80 begins with \"~\" and is taken as a room separator\n"
      "room.dat:3: warning: room 2 has no text\n"
-     "ways.dat:4: error: the file ends after the row of room 3: room 4 gets no exits\n"},
+     "ways.dat:4: error: the file ends after the row of room 3, but room.dat holds 4 rooms: room 4 gets no exits\n"},
     {"wrapped line taken as the end marker",
      {{"room.dat", "~\nThe square.\n~\nThe chapel.\n" + repeat('x', 79) + "_ and more\n~\nThe tower top.\n~\n_\n"}},
      "room.dat:5: error: line longer than 78 characters: its piece from character 80 begins with \"_\" and is taken as the end marker\n"
      "ways.dat:1: error: the north exit of room 1 leads to room 2, which does not exist (rooms are 1 to 1; 0 is no exit, 200 a blocked one)\n"
      "ways.dat:1: error: the east exit of room 1 leads to room 3, which does not exist (rooms are 1 to 1; 0 is no exit, 200 a blocked one)\n"
-     "ways.dat:2: warning: rows after the row of room 1, the last room, are never read\n"},
+     "ways.dat:2: warning: room.dat holds 1 room, but ways.dat has 3 rows: the rows after the row of room 1 are never read\n"},
     {"separator line too long",
      {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~" + repeat('-', 78) + "The tower top.\n~\n_\n"}},
      "room.dat:5: error: separator line longer than 78 characters: its rest is shown as a line of room 3\n"},
@@ -156,7 +171,7 @@ const fault faults[] = {
      {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n_\n"}},
      "room.dat:6: error: text after the last separator is no room: close the last room with a \"~\" line\n"
      "ways.dat:1: error: the east exit of room 1 leads to room 3, which does not exist (rooms are 1 to 2; 0 is no exit, 200 a blocked one)\n"
-     "ways.dat:3: warning: rows after the row of room 2, the last room, are never read\n"},
+     "ways.dat:3: warning: room.dat holds 2 rooms, but ways.dat has 3 rows: the rows after the row of room 2 are never read\n"},
     {"no end marker",
      {{"room.dat", "~\nThe square.\n~\nThe chapel.\n~\nThe tower top.\n~\n"}},
      "room.dat:8: warning: no end marker: the rooms end at the end of the file\n"},
@@ -179,11 +194,22 @@ const fault faults[] = {
     {"a row short of its file end", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,\n"}},
      "ways.dat:4: error: the file ends inside the row of room 3, before its down exit\n"},
     {"a row of seven values", {{"ways.dat", "2,0,0,3,0,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n"}},
-     "ways.dat:1: error: the row of room 1 does not hold six values: the row of room 2 begins on line 1, where it ends\n"},
+     "ways.dat:1: error: the row of room 1 holds 7 numbers where a row needs 6: the 7th is read as the first exit of room 2, and the rows after it shift\n"},
     {"a row of five values", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,\n0,0,1,0,0,0,\n"}},
-     "ways.dat:2: error: the row of room 2 does not hold six values: the row of room 3 begins on line 3, where it ends\n"},
+     "ways.dat:2: error: the row of room 2 holds 5 numbers where a row needs 6: the rest is read from line 3, and the rows after it shift\n"},
     {"rows beyond the last room", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n0,0,0,0,0,0,\n"}},
-     "ways.dat:4: warning: rows after the row of room 3, the last room, are never read\n"},
+     "ways.dat:4: warning: room.dat holds 3 rooms, but ways.dat has 4 rows: the rows after the row of room 3 are never read\n"},
+    {"text after the last row", {{"ways.dat", "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\nthe end\n"}},
+     "ways.dat:4: warning: text after the row of room 3, the last room, is never read\n"},
+    // One "~" line lost: room.dat holds a room less than ways.dat has rows.
+    {"room count and exit rows disagree",
+     {{"room.dat", "~\nThe square.\nA wide square.\nThe chapel.\nDonations land here.\n~\nThe tower top.\n~\n_\n"}},
+     "ways.dat:1: error: the east exit of room 1 leads to room 3, which does not exist (rooms are 1 to 2; 0 is no exit, 200 a blocked one)\n"
+     "ways.dat:3: warning: room.dat holds 2 rooms, but ways.dat has 3 rows: the rows after the row of room 2 are never read\n"},
+    {"a room without its row", {{"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n"}},
+     "ways.dat:3: error: the file ends after the row of room 2, but room.dat holds 3 rooms: room 3 gets no exits\n"},
+    {"two rows on one line", {{"ways.dat", "2,0,0,3,0,0, 0,1,0,0,0,0,\n0,0,1,0,0,0,\n"}},
+     "ways.dat:1: error: the row of room 1 holds 12 numbers where a row needs 6: the 7th is read as the first exit of room 2, and the rows after it shift\n"},
     {"room out of reach", {{"ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,3,0,0,\n"}},
      "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n"},
     {"reached only through a blocked exit", {{"ways.dat", "2,0,0,200,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n"}},
@@ -214,6 +240,15 @@ const fault faults[] = {
      "obj.dat:1: error: the header announces 0 objects, but more follow from line 2\n"},
     {"object numbers line short", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
      "obj.dat:2: error: the numbers line of object 0 ends after 4 of its 8 numbers (food is missing)\n"},
+    {"object numbers line with a word among them", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,one,0,0,0,6\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: the numbers line of object 0 holds \"o\" where damroll, number 4 of its 8, should be: it and the numbers after it are not read\n"},
+    {"object title where the first numbers should be", {{"obj.dat", "TYPES OF OBJ'S: 0\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
+     "obj.dat:2: error: the numbers line of object 0 holds \"A\" where curloc, number 1 of its 8, should be: it and the numbers after it are not read\n"},
+    // A synonym line lost from object 0: object 1's numbers become its
+    // fourth synonym, and object 1's title stands where its numbers should.
+    {"object record a line short", {{"obj.dat", "TYPES OF OBJ'S: 1\n1,5,0,1,0,0,0,6\nA helmet.\na helmet\nhelmet\ndented\ncap\n"
+                                                "1,0,0,0,0,0,0,0\nA fountain.\na fountain\nfountain\nnull\nnull\nnull\n"}},
+     "obj.dat:9: error: text where the numbers line of object 1 should be: object 0 (from line 2) is probably a line short (or a line too long)\n"},
     {"object numbers line with one more", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6,9\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
      "obj.dat:2: error: the numbers line of object 0 goes on after its 8 numbers: the rest is taken as its title\n"},
     {"object title empty", {{"obj.dat", "TYPES OF OBJ'S: 0\n1,5,0,1,0,0,0,6\n\nA helmet.\na helmet\nhelmet\nnull\nnull\ncap\n"}},
@@ -284,6 +319,19 @@ const fault faults[] = {
      "npc.dat:1: error: the header announces 0 NPC types, but more follow from line 2\n"},
     {"NPC numbers line short", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
      "npc.dat:3: error: the numbers line of NPC type 1 ends after 7 of its 14 numbers (exp is missing)\n"},
+    {"NPC numbers line with a letter among them", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,x,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:3: error: the numbers line of NPC type 1 holds \"x\" where maxmana, number 4 of its 14, should be: it and the numbers after it are not read\n"},
+    {"NPC count line goes on", {{"npc.dat", "TYPES OF NPC'S: 1\n2 dogs\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
+     "npc.dat:2: error: the count line of NPC type 1 goes on after its number: the rest is read as its numbers\n"},
+    // A synonym line lost from type 1: type 2's count becomes its fourth
+    // synonym, and type 2's numbers stand where its count should.
+    {"NPC record a line short", {{"npc.dat", "TYPES OF NPC'S: 2\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nstray\nnull\n"
+                                             "1\n0,0,5,0,30,95,0,10,0,1,0,1,2,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
+     "npc.dat:10: error: a numbers line where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or a line too long)\n"},
+    // A line too many in type 1: its last synonym stands where type 2's count should.
+    {"NPC record a line long", {{"npc.dat", "TYPES OF NPC'S: 2\n2\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\nA dog.\na dog\ndog\nstray\nnull\nnull\nhound\n"
+                                            "1\n0,0,5,0,30,95,0,10,0,1,0,1,2,0\nA cat.\na cat\ncat\nnull\nnull\nnull\n"}},
+     "npc.dat:10: error: text where the count of NPC type 2 should be: NPC type 1 (from line 2) is probably a line short (or a line too long)\n"},
     {"NPC title empty", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n\nA dog.\na dog\ndog\nnull\nnull\nnull\n"}},
      "npc.dat:4: warning: the title line of NPC type 1 is empty or blank: the game swallows it and takes the next line as the title\n"},
     {"NPC title too long", {{"npc.dat", "TYPES OF NPC'S: 1\n1\n0,1,20,0,50,90,0,100,10,1,0,1,4,0\n" + repeat('d', 90) + "\na dog\ndog\nnull\nnull\nnull\n"}},
@@ -309,8 +357,9 @@ const fault faults[] = {
      "npc.dat:6: warning: synonym 1 of NPC type 1 is empty, so every word names it\n"},
 
     // ---- help.dat ----
+    // The game plays on without help; the checker says what is lost.
     {"help file missing", {{"help.dat", MISSING}},
-     "help.dat:0: error: cannot open the file (missing or unreadable)\n"},
+     "help.dat:0: warning: cannot open the file (missing or unreadable): the game plays without it, but every HELP SUBJECT answers only that it cannot open HELP.DAT (HELP alone still shows the short screen)\n"},
     {"topics of the short screen missing", {{"help.dat", "DROP\n drop things\n~\nGETTING STARTED\n walk about\n~\n_\n"}},
      "help.dat:0: warning: no entry for these topics of the short help screen: !, COLOR, BRIEF, DONATE, EQUIPMENT, HOLD, INVENTORY, LOOK, RECITE, REMOVE, ROOMNUM, SHELL, VERBOSE, WARP, WAYS, WEAR, WIELD, QUICK\n"},
     {"wrapped help line taken as a separator", {{"help.dat", repeat('h', 79) + "~x\n" + help_for_all()}},
@@ -349,6 +398,27 @@ std::string casename(const testing::TestParamInfo<fault> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, Faults, testing::ValuesIn(faults), casename);
+
+// A FIFO would block an open, /dev/zero never ends: the checker opens only
+// plain files, as the game does, and names anything else at once.
+TEST(Check, NoPlainFileIsAnErrorAtOnce)
+{
+    for (const char *name : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"}) {
+        for (const char *kind : {FIFO, DEVICE, FOLDER}) {
+            SCOPED_TRACE(std::string(name) + " a " + (kind + 1));
+            files world = clean_world();
+            world[name] = kind;
+            world_dir dir(world);
+            auto start = std::chrono::steady_clock::now();
+            result r = shell("timeout 5 " + std::string(ORLESK_CHECK) + " " + dir.path);
+            auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(r.out, std::string(name) + ":0: error: cannot open the file: it is no plain file "
+                             "but a folder, a FIFO or a device, which the game refuses as if it were missing\n");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_LT(took, std::chrono::seconds(1));
+        }
+    }
+}
 
 TEST(Check, CleanWorldIsQuiet)
 {

@@ -3,6 +3,7 @@
 #include "combat/combat.h"
 #include "console/console.h"
 #include "game/state.h"
+#include "items/items.h"
 #include "world/world.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -137,9 +138,12 @@ TEST_F(World, TheDropIntoNowhereIsExplained)
                 blocked.push_back({r, k});
     ASSERT_EQ(blocked.size(), 1u);
     EXPECT_LT(totalrooms, 200);
+    // The room warns in the world's own words; the game's are the help's.
     std::string ledge = room_text(blocked[0].first);
-    for (const char *w : {"nowhere", "warp", "scroll of homecoming"})
+    for (const char *w : {"nowhere", "scroll of homecoming"})
         EXPECT_NE(ledge.find(w), std::string::npos) << w << " in:\n" << ledge;
+    for (const char *w : {"warp", "world", "room 200"})
+        EXPECT_EQ(ledge.find(w), std::string::npos) << w << " in:\n" << ledge;
     std::string flee = help("flee");
     for (const char *w : {"room 200", "warp", "scroll of homecoming"})
         EXPECT_NE(flee.find(w), std::string::npos) << w << " in:\n" << flee;
@@ -195,6 +199,81 @@ TEST_F(World, NpcKinds)
     EXPECT_TRUE(wanderer);
     EXPECT_TRUE(stationary);
     EXPECT_TRUE(copies);
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), ::tolower);
+    return s;
+}
+
+// Does the word name NPC i, by kill's rule?
+bool names_npc(int i, const std::string &word)
+{
+    for (int k = 1; k <= 4; k++)
+        if (strncasecmp(word.c_str(), npc[i].syn[k], strlen(npc[i].syn[k])) == 0)
+            return !nullword(word.c_str());
+    return false;
+}
+
+// data/present.txt lists who and what the room texts show; each must be
+// there whatever the draws of the start, and stay there.
+TEST_F(World, EveryoneARoomShowsIsThere)
+{
+    std::vector<std::pair<int, std::string>> present;
+    for (const std::string &l : lines_of("present.txt")) {
+        std::istringstream in(l);
+        int room;
+        std::string word;
+        if (!l.empty() && l[0] != '#' && in >> room >> word)
+            present.push_back({room, word});
+    }
+    ASSERT_GE(present.size(), 10u);
+    for (uint32_t seed : {1u, 7u, 1000u, 54321u}) {
+        fake_reset(1000, ORLESK_DATA);
+        state_reset();
+        game_srand(seed);
+        countrooms();
+        initobj();
+        initnpc();
+        for (auto &[room, word] : present) {
+            std::string shown = room_text(room);
+            bool there = false;
+            for (int i = 0; i <= maxnpc; i++) {
+                if (npc[i].curloc != room)
+                    continue;
+                shown += npc[i].title;
+                there |= npc[i].mobility == 0 && names_npc(i, word);
+            }
+            for (int a = 0; a <= maxobj; a++) {
+                if (obj[a].curloc != room)
+                    continue;
+                shown += obj[a].title;
+                there |= objmatch(a, word.c_str()) && !nullword(word.c_str());
+            }
+            EXPECT_NE(lower(shown).find(word), std::string::npos)
+                << "room " << room << " does not show " << word << ":\n" << shown;
+            EXPECT_TRUE(there) << "nothing in room " << room << " answers to " << word
+                               << " (seed " << seed << ")";
+        }
+    }
+}
+
+// The town's people are there to be met, not fought.
+TEST(WorldPeople, CannotBeAttacked)
+{
+    files world = tiny_world();
+    for (const char *name : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"})
+        world[name] = read_file(std::string(ORLESK_DATA) + "/" + name);
+    const std::pair<const char *, const char *> people[] = {
+        {"9", "weaver"}, {"14", "fishwife"}, {"14", "fishwives"}, {"16", "smith"},
+        {"16", "blacksmith"}, {"30", "hermit"}, {"10", "ferrow"}, {"19", "tobin"}};
+    session s(world);
+    for (auto &[room, who] : people)
+        s.line("warp").line(room).line("").line(std::string("kill ") + who);
+    std::string out = s.line("quit").run();
+    for (auto &[room, who] : people)
+        EXPECT_EQ(reply(out, std::string("kill ") + who), "You can't kill them!\n") << who;
 }
 
 TEST_F(World, EveryHelpTopicHasItsEntry)

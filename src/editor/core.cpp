@@ -206,9 +206,12 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
             return true;
         }
         say("%s\n", why.c_str());
-        // Back to the editor with the message; a text left as it was asks
-        // first, so that a builder who gives up is not held in a loop.
-        if (got == last && !ask("The text is as it was. Edit it again?", false)) {
+        // Back to the editor once the message is read; a text left as it
+        // was asks first, so that a builder who gives up is not held in a loop.
+        std::string a;
+        bool again = got == last ? ask("The text is as it was. Edit it again?", false)
+                                 : readline("Press Enter to mend it in the editor, or type q to give up: ", a) && a != "q";
+        if (!again) {
             say("Nothing stored; your text stays in %s.\n", name.data());
             return false;
         }

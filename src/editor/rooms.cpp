@@ -222,13 +222,15 @@ std::string roomname(int r)
     return std::to_string(r) + " (" + brief_of(r) + ")";
 }
 
-bool needroom(const std::string &s, int &n)
+// A room number typed. Room 200 of a world of 200 rooms can be visited,
+// but no exit can lead there: an exit of 200 is the void.
+bool needroom(const std::string &s, int &n, bool visit = false)
 {
     char *end = nullptr;
     long v = strtol(s.c_str(), &end, 10);
     if (s.empty() || *end != '\0')
         return fail("%s is not a room number.", s.c_str());
-    if (v == BLOCKED)
+    if (v == BLOCKED && !(visit && ed.m.w.nrooms >= BLOCKED))
         return fail("200 is no room: an exit of 200 is the void (see: help void).");
     if (v < 1 || v > ed.m.w.nrooms)
         return fail("There is no room %ld: the rooms are 1 to %d.", v, ed.m.w.nrooms);
@@ -288,7 +290,7 @@ bool c_go(const std::string &args)
 bool c_look(const std::string &args)
 {
     int r = ed.here;
-    if (!args.empty() && !needroom(args, r))
+    if (!args.empty() && !needroom(args, r, true))
         return false;
     showroom(r);
     return true;
@@ -299,7 +301,7 @@ bool c_goto(const std::string &args)
     int r;
     if (args.empty())
         return fail("Usage: goto N");
-    if (!needroom(args, r))
+    if (!needroom(args, r, true))
         return false;
     moveto(r);
     return true;

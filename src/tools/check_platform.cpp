@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::string folder = ".";
@@ -43,15 +45,30 @@ void plat_write_err(const char *s, size_t n) { output.append(s, n); }
 void plat_note(const char *) {}
 void plat_flush() {}
 
+// Read-only, as the game reads its data files: only a plain file opens. The
+// open does not wait for a FIFO's writer, and a device is never read.
 FILE *plat_fopen(const char *name, const char *mode)
 {
+    // The checker never writes.
+    if (mode[0] != 'r') {
+        errno = EROFS;
+        return nullptr;
+    }
     std::string p = folder + "/" + name;
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         errno = EISDIR;
         return nullptr;
     }
-    return fopen(p.c_str(), mode);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
 }
 
 bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }

@@ -16,10 +16,31 @@ void help()
     outs("WIELD\n");
 }
 
+// What the checker is told while the file is read.
+struct helpscan {
+    rdline l;           // the line the piece read belongs to
+    bool open = false;  // text stands since the last separator
+    int at = 1;         // line of the piece read
+};
+
+static void helpnote(rdfile *r, helpscan *s, const char *show)
+{
+    rd_longline(r, &s->l, s->at, show, "a separator", "its rest is read as help text");
+    if (show[0] == '_' && s->open)
+        rd_report(r, s->at, REPORT_ERROR,
+                  "the last entry is not closed by a \"~\" line: the end marker would be shown "
+                  "as part of it");
+    s->open = show[0] == '~' ? false : s->open || show[0] != '_';
+    rd_piece(r, &s->l, s->at, show, true);
+    s->at = r->line;
+}
+
 void longhelp()
 {
     rdfile r;
-    if (!rd_open(&r, "help.dat")) {
+    if (!rd_open(&r, "help.dat",
+                 "the game plays without it, but every HELP SUBJECT answers only that it cannot "
+                 "open HELP.DAT (HELP alone still shows the short screen)")) {
         outs("\n\aError, cannot open HELP.DAT help data file.\n\n");
         return;
     }
@@ -29,42 +50,12 @@ void longhelp()
         snprintf(item, sizeof item, "%.24s", response + 5);
     size_t n = strlen(item);
     char show[81];
-    bool found = false;
-    bool ended = false;
-    // For the checker: the piece read continues a long line (of a separator),
-    // and text stands since the last separator.
-    bool cont = false, contsep = false, open = false;
-    // ... and the width of the line so far, and whether it is shown as text.
-    int width = 0;
-    bool text = false;
-    int at = r.line;
+    bool found = false, ended = false;
+    helpscan s;
     // A file without an end marker stops at its end.
     while (rd_gets(&r, show, 80)) {
-        if (world_report) {
-            size_t len = strlen(show);
-            if (cont && (show[0] == '~' || show[0] == '_'))
-                rd_report(&r, at, REPORT_ERROR,
-                          "line longer than 78 characters: its piece from character 80 begins "
-                          "with \"%c\" and is taken as %s",
-                          show[0], show[0] == '~' ? "a separator" : "the end marker");
-            else if (cont && contsep)
-                rd_report(&r, at, REPORT_ERROR,
-                          "separator line longer than 78 characters: its rest is read as help text");
-            if (show[0] == '_' && open)
-                rd_report(&r, at, REPORT_ERROR,
-                          "the last entry is not closed by a \"~\" line: the end marker "
-                          "would be shown as part of it");
-            open = show[0] == '~' ? false : open || show[0] != '_';
-            if (!cont)
-                width = 0;
-            text = (cont ? text : true) && show[0] != '~' && show[0] != '_';
-            width = rd_width(show, width);
-            if (len > 0 && show[len - 1] == '\n' && text)
-                rd_linewidth(&r, at, width);
-            contsep = cont ? contsep : show[0] == '~';
-            cont = len > 0 && show[len - 1] != '\n';
-            at = r.line;
-        }
+        if (world_report)
+            helpnote(&r, &s, show);
         if (show[0] != '~') {
             if (cmd(show, item, (int)n))
                 found = true;
@@ -79,7 +70,7 @@ void longhelp()
         }
     }
     if (world_report && !ended && !found)
-        rd_report(&r, at, REPORT_WARNING, "no end marker: the search ends at the end of the file");
+        rd_report(&r, s.at, REPORT_WARNING, "no end marker: the search ends at the end of the file");
     if (!found)
         outs("Help could not be found for that topic.\n");
     rd_close(&r);

@@ -7,39 +7,53 @@
 #include <cstring>
 #include <strings.h>
 
-// ---- what the checker is told ----
-static const char *const npcnums[14] = {"curloc", "mobility", "maxhit", "maxmana", "maxmove",
-                                        "ac", "alignment", "exp", "gold", "level", "pos",
-                                        "hitroll", "damroll", "bonus"};
+const char *const npcnumname[NPCNUMBERS] = {"curloc",    "mobility", "maxhit",  "maxmana",
+                                             "maxmove",   "ac",       "alignment", "exp",
+                                             "gold",      "level",    "pos",     "hitroll",
+                                             "damroll",   "bonus"};
 
-// The numbers line of type t was read with `made` numbers, from line `at`.
-static void npcnumbers(rdfile *r, int t, int made, int at)
+// ---- what the checker is told ----
+// The type before type t, whose record began on line `prev` (0: there is none).
+static const char *npcbefore(char *buf, size_t size, int t, int prev)
 {
-    if (made < 14) {
-        rd_report(r, r->line, REPORT_ERROR,
-                  "the numbers line of NPC type %d ends after %d of its 14 numbers (%s is missing)",
-                  t + 1, made, npcnums[made]);
-        r->shifted = true;
-        return;
-    }
-    int end = rd_peekend(r);
-    if (end == RD_END_TEXT) {
+    snprintf(buf, size, "NPC type %d (from line %d)", t, prev);
+    return prev ? buf : nullptr;
+}
+
+// The count line of type t, from line `at`, where rd_scan made `made` numbers.
+static void npccount(rdfile *r, int t, int made, int at, int prev)
+{
+    char buf[48];
+    const char *before = npcbefore(buf, sizeof buf, t, prev);
+    int c = rd_getc(r);
+    rd_ungetc(r, c);
+    char what[40];
+    snprintf(what, sizeof what, "the count of NPC type %d", t + 1);
+    if (made < 1) {
+        if (!rd_outofplace(r, c, what, before)) {
+            char ch[24];
+            rd_report(r, r->line, REPORT_ERROR, "%s where %s should be",
+                      rd_charname(c, ch, sizeof ch), what);
+            r->shifted = true;
+        }
+    } else if (c == ',' && before) {
         rd_report(r, at, REPORT_ERROR,
-                  "the numbers line of NPC type %d goes on after its 14 numbers: the rest is "
-                  "taken as its title",
+                  "a numbers line where %s should be: %s is probably a line short (or a line "
+                  "too long)",
+                  what, before);
+        r->shifted = true;
+    } else if (rd_peekend(r) == RD_END_TEXT) {
+        rd_report(r, at, REPORT_ERROR,
+                  "the count line of NPC type %d goes on after its number: the rest is read as "
+                  "its numbers",
                   t + 1);
         r->shifted = true;
-    } else if (end == RD_END_EMPTY) {
-        rd_report(r, at + 1, REPORT_WARNING,
-                  "the title line of NPC type %d is empty or blank: the game swallows it and "
-                  "takes the next line as the title",
-                  t + 1);
-        r->shifted = true;
-    } else if (end == RD_END_BLANKS) {
-        rd_report(r, at + 1, REPORT_WARNING,
-                  "the title line of NPC type %d begins with blanks: the game swallows them",
-                  t + 1);
     }
+}
+
+// Where the numbers line of type t, from line `at`, placed it.
+static void npcplace(rdfile *r, int t, int at)
+{
     int room = npc[NPCBUF].curloc;
     // The heartbeat complains about NPCs in room 0 or 200 even in a world of 200 rooms.
     if (room != 0 && (room < 1 || room > totalrooms || room == BLOCKED))
@@ -65,6 +79,62 @@ static void npctexts(rdfile *r, int t, const int synline[5])
                   t + 1);
 }
 
+// ---- the reader ----
+// Reads the numbers and texts of type t into the buffer record; `prev` is
+// the line of the type before, 0 for none. False when the file cuts it short.
+static bool npcrecord(rdfile *r, int t, int prev)
+{
+    n *b = &npc[NPCBUF];
+    int at = r->line;
+    int made = rd_scan(r, "%d,%d,%d,%d,%d,%d,%d,%lu,%d,%d,%d,%d,%d,%d", &b->curloc, &b->mobility,
+                       &b->maxhit, &b->maxmana, &b->maxmove, &b->ac, &b->alignment, &b->exp,
+                       &b->gold, &b->level, &b->pos, &b->hitroll, &b->damroll, &b->bonus);
+    if (world_report) {
+        char owner[24], buf[48];
+        snprintf(owner, sizeof owner, "NPC type %d", t + 1);
+        const char *before = npcbefore(buf, sizeof buf, t, prev);
+        if (rd_numbers(r, at, owner, before, made, NPCNUMBERS, npcnumname))
+            npcplace(r, t, at);
+    }
+    // The buffer still holds the file's room: the editor reads it here.
+    if (world_mark)
+        world_mark(r->name, at, t, nullptr);
+    // The "\n" that closes the numbers swallows all white space after them.
+    if (made == NPCNUMBERS)
+        rd_scan(r, "\n");
+    b->hit = b->maxhit;
+    b->mana = b->maxmana;
+    b->move = b->maxmove;
+    int synline[5] = {0, 0, 0, 0, 0};
+    bool whole = rd_texts(r, b->title, b->small, b->syn, synline,
+                          t + 1 < filenpc ? "next NPC type's count line" : nullptr);
+    if (whole && world_report)
+        npctexts(r, t, synline);
+    return whole;
+}
+
+// Makes `count` NPCs of the type in the buffer record, numbered from *next.
+// Ends the game when they do not fit.
+static void npcmake(rdfile *r, int t, int count, int countline, int *next)
+{
+    if (*next + count > NPCBUF) {
+        rd_report(r, countline, REPORT_ERROR, "NPC type %d brings the NPCs to %d; at most %d fit",
+                  t + 1, *next + count, NPCBUF);
+        rd_close(r);
+        outf("\n\aError, NPC.DAT makes more than %d NPCs.\n\n", NPCBUF);
+        game_fatal(true);
+    }
+    const n *b = &npc[NPCBUF];
+    for (int i = 0; i < count; i++) {
+        n *x = &npc[(*next)++];
+        *x = *b;
+        x->min = x->sec = 0;
+        x->syn[0][0] = '\0';
+        if (b->curloc == 0)
+            x->curloc = (int16_t)number_range(1, totalrooms);
+    }
+}
+
 void initnpc()
 {
     rdfile r;
@@ -78,77 +148,29 @@ void initnpc()
                   "number of NPC types");
         r.shifted = true;
     }
-    int next = 0;
-    n *b = &npc[NPCBUF];
-    int t = 0;
+    int next = 0, t = 0, prev = 0;
     for (; t < filenpc; t++) {
-        int16_t count = 0;
         // White space the count's "%d" would skip anyway, passed first to know its line.
         rd_nextchar(&r);
         int countline = r.line;
-        if (rd_scan(&r, "%d\n", &count) < 1) {
-            int c = rd_getc(&r);
-            if (c == EOF)
-                break;  // the file ends before its header says
-            rd_ungetc(&r, c);
-            char what[24];
-            rd_report(&r, r.line, REPORT_ERROR,
-                      "%s where the count of NPC type %d should be", rd_charname(c, what, sizeof what),
-                      t + 1);
-            r.shifted = true;
-        }
-        int at = r.line;
-        int made = rd_scan(&r, "%d,%d,%d,%d,%d,%d,%d,%lu,%d,%d,%d,%d,%d,%d", &b->curloc,
-                           &b->mobility, &b->maxhit, &b->maxmana, &b->maxmove, &b->ac,
-                           &b->alignment, &b->exp, &b->gold, &b->level, &b->pos, &b->hitroll,
-                           &b->damroll, &b->bonus);
+        int16_t count = 0;
+        int made = rd_scan(&r, "%d", &count);
+        if (made < 1 && rd_nextchar(&r) == EOF)
+            break;  // the file ends before its header says
         if (world_report)
-            npcnumbers(&r, t, made, at);
-        // The buffer still holds the file's room: the editor reads it here.
-        if (world_mark)
-            world_mark(r.name, at, t, nullptr);
-        // The "\n" that closes the numbers swallows all white space after them.
-        if (made == 14)
+            npccount(&r, t, made, countline, prev);
+        if (made == 1)
             rd_scan(&r, "\n");
-        b->hit = b->maxhit;
-        b->mana = b->maxmana;
-        b->move = b->maxmove;
-        int synline[5] = {0, 0, 0, 0, 0};
-        static const char *const syns[6] = {"", "first synonym", "second synonym",
-                                            "third synonym", "fourth synonym",
-                                            "next NPC type's count line"};
-        bool whole = rd_field(&r, b->title, 80, "title", "short name") &&
-                     rd_field(&r, b->small, 40, "short name", "first synonym");
-        for (int k = 1; k <= 4 && whole; k++) {
-            synline[k] = r.line;
-            whole = rd_field(&r, b->syn[k], 30, syns[k], k < 4 || t + 1 < filenpc ? syns[k + 1] : nullptr);
-        }
         // A type the file cuts short makes no NPCs, as for objects.
-        if (!whole)
+        if (!npcrecord(&r, t, prev))
             break;
-        if (world_report)
-            npctexts(&r, t, synline);
+        prev = countline;
         if (count < 0) {
             rd_report(&r, countline, REPORT_WARNING,
                       "NPC type %d has the count %d: it makes no NPC", t + 1, count);
             count = 0;
         }
-        if (next + count > NPCBUF) {
-            rd_report(&r, countline, REPORT_ERROR,
-                      "NPC type %d brings the NPCs to %d; at most %d fit", t + 1, next + count,
-                      NPCBUF);
-            rd_close(&r);
-            outf("\n\aError, NPC.DAT makes more than %d NPCs.\n\n", NPCBUF);
-            game_fatal(true);
-        }
-        for (int i = 0; i < count; i++) {
-            n *x = &npc[next++];
-            *x = *b;
-            x->min = x->sec = 0;
-            x->syn[0][0] = '\0';
-            if (b->curloc == 0)
-                x->curloc = (int16_t)number_range(1, totalrooms);
-        }
+        npcmake(&r, t, count, countline, &next);
     }
     maxnpc = (int16_t)(next - 1);
     if (world_report) {

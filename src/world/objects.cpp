@@ -16,37 +16,13 @@ static int16_t objroom()
     return (int16_t)number_range(1, totalrooms - 1);
 }
 
-// ---- what the checker is told ----
-static const char *const objnums[8] = {"curloc", "ac", "hitroll", "damroll",
-                                       "food", "water", "magic", "worn"};
+const char *const objnumname[OBJNUMBERS] = {"curloc", "ac",    "hitroll", "damroll",
+                                             "food",   "water", "magic",   "worn"};
 
-// The numbers line of object a was read with `made` numbers, from line `at`.
-static void objnumbers(rdfile *r, int a, int made, int at)
+// ---- what the checker is told ----
+// The room and slot of object a, as its numbers line (from line `at`) gave them.
+static void objplace(rdfile *r, int a, int at)
 {
-    if (made < 8) {
-        rd_report(r, r->line, REPORT_ERROR,
-                  "the numbers line of object %d ends after %d of its 8 numbers (%s is missing)",
-                  a, made, objnums[made]);
-        r->shifted = true;
-        return;
-    }
-    int end = rd_peekend(r);
-    if (end == RD_END_TEXT) {
-        rd_report(r, at, REPORT_ERROR,
-                  "the numbers line of object %d goes on after its 8 numbers: the rest is "
-                  "taken as its title",
-                  a);
-        r->shifted = true;
-    } else if (end == RD_END_EMPTY) {
-        rd_report(r, at + 1, REPORT_WARNING,
-                  "the title line of object %d is empty or blank: the game swallows it and takes the "
-                  "next line as the title",
-                  a);
-        r->shifted = true;
-    } else if (end == RD_END_BLANKS) {
-        rd_report(r, at + 1, REPORT_WARNING,
-                  "the title line of object %d begins with blanks: the game swallows them", a);
-    }
     const o *x = &obj[a];
     if (x->curloc == 0 && totalrooms < 2)
         rd_report(r, at, REPORT_WARNING,
@@ -78,6 +54,59 @@ static void objtexts(rdfile *r, int a, const int synline[5])
                                                  : x->worn == 17 ? "held" : "worn");
 }
 
+// ---- the reader ----
+// The header, into maxobj. Ends the game when more objects than fit.
+static void objheader(rdfile *r)
+{
+    int16_t last = 0;
+    if (rd_scan(r, "TYPES OF OBJ'S: %d\n", &last) < 1) {
+        rd_report(r, 1, REPORT_ERROR,
+                  "the first line must be the header TYPES OF OBJ'S: N, where N is the "
+                  "number of the last object (objects count from 0)");
+        r->shifted = true;
+    }
+    if (last > OBJSIZE - 1) {
+        rd_report(r, 1, REPORT_ERROR, "the header announces %d objects; at most %d fit", last + 1,
+                  OBJSIZE);
+        rd_close(r);
+        outf("\n\aError, OBJ.DAT names %d objects; at most %d fit.\n\n", last + 1, OBJSIZE);
+        game_fatal(true);
+    }
+    maxobj = last;
+}
+
+// Reads the record of object a, whose numbers line begins on line `at`;
+// `prev` is the line of the record before, 0 for none. False when the
+// file cuts the record short.
+static bool objrecord(rdfile *r, int a, int at, int prev)
+{
+    o *x = &obj[a];
+    int made = rd_scan(r, "%d,%d,%d,%d,%d,%d,%d,%d", &x->curloc, &x->ac, &x->hitroll,
+                       &x->damroll, &x->food, &x->water, &x->magic, &x->worn);
+    if (world_report) {
+        char owner[24], before[48];
+        snprintf(owner, sizeof owner, "object %d", a);
+        snprintf(before, sizeof before, "object %d (from line %d)", a - 1, prev);
+        if (rd_numbers(r, at, owner, prev ? before : nullptr, made, OBJNUMBERS, objnumname))
+            objplace(r, a, at);
+    }
+    // Before a room is drawn: the editor learns the file's own value.
+    if (world_mark)
+        world_mark(r->name, at, a, nullptr);
+    // The "\n" that closes the numbers swallows all white space after them.
+    if (made == OBJNUMBERS)
+        rd_scan(r, "\n");
+    x->num = (int16_t)a;
+    if (x->curloc == 0)
+        x->curloc = objroom();
+    int synline[5] = {0, 0, 0, 0, 0};
+    bool whole = rd_texts(r, x->title, x->small, x->syn, synline,
+                          a < maxobj ? "next object's numbers line" : nullptr);
+    if (whole && world_report)
+        objtexts(r, a, synline);
+    return whole;
+}
+
 void initobj()
 {
     rdfile r;
@@ -85,23 +114,9 @@ void initobj()
         outs("\n\aError, cannot open OBJ.DAT object data file.\n\n");
         game_fatal(true);
     }
-    int16_t last = 0;
-    if (rd_scan(&r, "TYPES OF OBJ'S: %d\n", &last) < 1) {
-        rd_report(&r, 1, REPORT_ERROR,
-                  "the first line must be the header TYPES OF OBJ'S: N, where N is the "
-                  "number of the last object (objects count from 0)");
-        r.shifted = true;
-    }
-    if (last > OBJSIZE - 1) {
-        rd_report(&r, 1, REPORT_ERROR, "the header announces %d objects; at most %d fit",
-                  last + 1, OBJSIZE);
-        rd_close(&r);
-        outf("\n\aError, OBJ.DAT names %d objects; at most %d fit.\n\n", last + 1, OBJSIZE);
-        game_fatal(true);
-    }
-    maxobj = last;
+    objheader(&r);
+    int prev = 0;
     for (int a = 0; a <= maxobj; a++) {
-        o *x = &obj[a];
         // A file shorter than its header ends the records at its end.
         if (rd_nextchar(&r) == EOF) {
             rd_report(&r, 1, REPORT_ERROR,
@@ -110,45 +125,19 @@ void initobj()
             break;
         }
         int at = r.line;
-        int made = rd_scan(&r, "%d,%d,%d,%d,%d,%d,%d,%d", &x->curloc, &x->ac, &x->hitroll,
-                           &x->damroll, &x->food, &x->water, &x->magic, &x->worn);
-        if (world_report)
-            objnumbers(&r, a, made, at);
-        // Before a room is drawn: the editor learns the file's own value.
-        if (world_mark)
-            world_mark(r.name, at, a, nullptr);
-        // The "\n" that closes the numbers swallows all white space after them.
-        if (made == 8)
-            rd_scan(&r, "\n");
-        x->num = (int16_t)a;
-        if (x->curloc == 0)
-            x->curloc = objroom();
-        int synline[5] = {0, 0, 0, 0, 0};
-        static const char *const syns[6] = {"", "first synonym", "second synonym",
-                                            "third synonym", "fourth synonym",
-                                            "next object's numbers line"};
-        bool whole = rd_field(&r, x->title, 80, "title", "short name") &&
-                     rd_field(&r, x->small, 40, "short name", "first synonym");
-        for (int k = 1; k <= 4 && whole; k++) {
-            synline[k] = r.line;
-            whole = rd_field(&r, x->syn[k], 30, syns[k], k < 4 || a < maxobj ? syns[k + 1] : nullptr);
-        }
         // A record the file cuts short is none: its missing synonyms would
         // be empty, and an empty synonym matches every word.
-        if (!whole) {
-            *x = o{};
+        if (!objrecord(&r, a, at, prev)) {
+            obj[a] = o{};
             maxobj = (int16_t)(a - 1);
             break;
         }
-        if (world_report)
-            objtexts(&r, a, synline);
+        prev = at;
     }
-    if (world_report) {
-        if (rd_nextchar(&r) != EOF)
-            rd_report(&r, 1, REPORT_ERROR,
-                      "the header announces %d objects, but more follow from line %d", maxobj + 1,
-                      r.line);
-    }
+    if (world_report && rd_nextchar(&r) != EOF)
+        rd_report(&r, 1, REPORT_ERROR,
+                  "the header announces %d objects, but more follow from line %d", maxobj + 1,
+                  r.line);
     rd_close(&r);
 }
 

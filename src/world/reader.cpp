@@ -11,7 +11,7 @@
 void (*world_report)(const char *file, int line, int severity, const char *msg);
 void (*world_mark)(const char *file, int line, int index, const char *text);
 
-bool rd_open(rdfile *r, const char *name)
+bool rd_open(rdfile *r, const char *name, const char *loss)
 {
     r->f = plat_fopen(name, "rb");
     r->name = name;
@@ -20,7 +20,17 @@ bool rd_open(rdfile *r, const char *name)
     r->shifted = false;
     if (!r->f) {
         int e = errno;  // the caller may want to know why
-        rd_report(r, 0, REPORT_ERROR, "cannot open the file (missing or unreadable)");
+        // Something other than a file in a world's folder is a mistake even
+        // where a missing file is not: it blocks or spins whatever copies it.
+        if (e == EISDIR)
+            rd_report(r, 0, REPORT_ERROR,
+                      "cannot open the file: it is no plain file but a folder, a FIFO or a "
+                      "device, which the game refuses as if it were missing");
+        else if (loss)
+            rd_report(r, 0, REPORT_WARNING, "cannot open the file (missing or unreadable): %s",
+                      loss);
+        else
+            rd_report(r, 0, REPORT_ERROR, "cannot open the file (missing or unreadable)");
         errno = e;
     }
     return r->f != nullptr;
@@ -104,6 +114,97 @@ void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner)
                   k, owner, (int)len);
 }
 
+// Begins c the text of a line that holds no numbers?
+static bool istext(int c)
+{
+    return c != EOF && c != '\n' && c != ',' && c != '+' && c != '-' && (c < '0' || c > '9');
+}
+
+bool rd_outofplace(rdfile *r, int c, const char *what, const char *before)
+{
+    if (!before || !istext(c))
+        return false;
+    rd_report(r, r->line, REPORT_ERROR,
+              "text where %s should be: %s is probably a line short (or a line too long)", what,
+              before);
+    r->shifted = true;
+    return true;
+}
+
+bool rd_numbers(rdfile *r, int at, const char *owner, const char *before, int made, int count,
+                const char *const names[])
+{
+    if (made < count) {
+        int c = rd_getc(r);
+        rd_ungetc(r, c);
+        char what[48], ch[24];
+        snprintf(what, sizeof what, "the numbers line of %s", owner);
+        if (c == '\n' || c == EOF)
+            rd_report(r, r->line, REPORT_ERROR, "%s ends after %d of its %d numbers (%s is missing)",
+                      what, made, count, names[made]);
+        else if (made > 0 || !rd_outofplace(r, c, what, before))
+            rd_report(r, r->line, REPORT_ERROR,
+                      "%s holds %s where %s, number %d of its %d, should be: it and the numbers "
+                      "after it are not read",
+                      what, rd_charname(c, ch, sizeof ch), names[made], made + 1, count);
+        r->shifted = true;
+        return false;
+    }
+    int end = rd_peekend(r);
+    if (end == RD_END_TEXT) {
+        rd_report(r, at, REPORT_ERROR,
+                  "the numbers line of %s goes on after its %d numbers: the rest is taken as its "
+                  "title",
+                  owner, count);
+        r->shifted = true;
+    } else if (end == RD_END_EMPTY) {
+        rd_report(r, at + 1, REPORT_WARNING,
+                  "the title line of %s is empty or blank: the game swallows it and takes the "
+                  "next line as the title",
+                  owner);
+        r->shifted = true;
+    } else if (end == RD_END_BLANKS) {
+        rd_report(r, at + 1, REPORT_WARNING,
+                  "the title line of %s begins with blanks: the game swallows them", owner);
+    }
+    return true;
+}
+
+int rd_longline(rdfile *r, const rdline *l, int at, const char *show, const char *sep,
+                const char *rest)
+{
+    if (l->cont && (show[0] == '~' || show[0] == '_')) {
+        rd_report(r, at, REPORT_ERROR,
+                  "line longer than 78 characters: its piece from character 80 begins with "
+                  "\"%c\" and is taken as %s",
+                  show[0], show[0] == '~' ? sep : "the end marker");
+        return show[0];
+    }
+    if (l->cont && l->contsep)
+        rd_report(r, at, REPORT_ERROR, "separator line longer than 78 characters: %s", rest);
+    return 0;
+}
+
+void rd_piece(rdfile *r, rdline *l, int at, const char *show, bool shown)
+{
+    size_t len = strlen(show);
+    bool whole = len > 0 && show[len - 1] == '\n';
+    bool marker = show[0] == '~' || show[0] == '_';
+    // A piece taken for a marker has been reported already.
+    if (!l->cont) {
+        l->width = 0;
+        l->shown = shown && !marker;
+    } else if (marker) {
+        l->shown = false;
+    }
+    l->width = rd_width(show, l->width);
+    if (whole && l->shown)
+        rd_linewidth(r, at, l->width);
+    l->contsep = l->cont ? l->contsep : show[0] == '~';
+    // A piece that begins with a NUL byte is taken as a whole line.
+    l->cont = len > 0 && !whole;
+}
+
 int rd_peekend(rdfile *r)
 {
     // Read ahead, then put the file back exactly where it was.
@@ -136,6 +237,22 @@ int rd_peekend(rdfile *r)
     r->line = line;
     r->pushback = pushback;
     return what;
+}
+
+int rd_peeknumbers(rdfile *r)
+{
+    long at = ftell(r->f);
+    int line = r->line, pushback = r->pushback;
+    int count = 0;
+    bool digit = false;
+    for (int c = rd_getc(r); c != '\n' && c != EOF; c = rd_getc(r)) {
+        count += c >= '0' && c <= '9' && !digit;
+        digit = c >= '0' && c <= '9';
+    }
+    fseek(r->f, at, SEEK_SET);
+    r->line = line;
+    r->pushback = pushback;
+    return count;
 }
 
 void rd_close(rdfile *r)
@@ -223,6 +340,20 @@ bool rd_field(rdfile *r, char *buf, int limit, const char *field, const char *ne
     if (len > 0)
         buf[len - 1] = '\0';
     return true;
+}
+
+bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[30], int synline[5],
+              const char *next)
+{
+    static const char *const syns[6] = {"", "first synonym", "second synonym", "third synonym",
+                                        "fourth synonym", nullptr};
+    bool whole = rd_field(r, title, 80, "title", "short name") &&
+                 rd_field(r, small, 40, "short name", "first synonym");
+    for (int k = 1; k <= 4 && whole; k++) {
+        synline[k] = r->line;
+        whole = rd_field(r, syn[k], 30, syns[k], k < 4 ? syns[k + 1] : next);
+    }
+    return whole;
 }
 
 static bool isws(int c)

@@ -51,33 +51,24 @@ static int roomstart(rdfile *r, int want)
 // piece of a long line as a line of its own; for the checks a text line
 // stays one line, but the rest of a separator line becomes room text.
 struct roomscan {
-    bool cont = false;     // this piece continues a line longer than one read
-    bool contsep = false;  // ... and that line is a separator
+    rdline l;              // the line the piece read belongs to
     int begin = 0;         // line of the current room's separator
     int lines = 0;         // text lines of the current room so far
     int first = 0;         // line of its first text line
     bool inked = false;    // some line of it is not blank
     int over = 0;          // line of the separator that begins room 201
     bool cutend = false;   // the end marker came from the rest of a long line
-    int width = 0;         // characters of the current line so far
-    bool body = false;     // it is a room's text line after the first
 };
 
 static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
 {
     size_t len = strlen(show);
     bool whole = len > 0 && show[len - 1] == '\n';
-    bool piece = s->cont && !s->contsep;  // more of a text line already seen
-    if (s->cont && (show[0] == '~' || show[0] == '_')) {
-        rd_report(r, at, REPORT_ERROR,
-                  "line longer than 78 characters: its piece from character 80 begins with "
-                  "\"%c\" and is taken as %s",
-                  show[0], show[0] == '~' ? "a room separator" : "the end marker");
-        s->cutend = show[0] == '_';
-    } else if (s->cont && s->contsep)
-        rd_report(r, at, REPORT_ERROR,
-                  "separator line longer than 78 characters: its rest is shown as a line of room %d",
-                  room);
+    bool piece = s->l.cont && !s->l.contsep;  // more of a text line already seen
+    char rest[64];
+    snprintf(rest, sizeof rest, "its rest is shown as a line of room %d", room);
+    if (int c = rd_longline(r, &s->l, at, show, "a room separator", rest))
+        s->cutend = c == '_';
     if (show[0] == '~') {
         if (room >= 1 && s->lines == 0)
             rd_report(r, s->begin, REPORT_WARNING, "room %d has no text", room);
@@ -106,19 +97,8 @@ static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
         s->lines++;
         s->inked |= strspn(show, " \t\n") < len;
     }
-    // The first line has its own warning; a piece taken as a separator or
-    // the end marker has been reported already.
-    if (!s->cont) {
-        s->width = 0;
-        s->body = room >= 1 && show[0] != '~' && show[0] != '_' && s->lines > 1;
-    } else if (show[0] == '~' || show[0] == '_') {
-        s->body = false;
-    }
-    s->width = rd_width(show, s->width);
-    if (whole && s->body)
-        rd_linewidth(r, at, s->width);
-    s->contsep = s->cont ? s->contsep : show[0] == '~';
-    s->cont = !whole;
+    // The first line has its own warning.
+    rd_piece(r, &s->l, at, show, room >= 1 && s->lines > 1);
 }
 
 void countrooms()

@@ -14,9 +14,46 @@ static bool outside(int v)
 
 // Where the rows stood, for the checker.
 struct wayscan {
-    int first = 0;  // line of the first value of the previous row
-    int last = 0;   // line of its last value
+    int first = 0;      // line of the first value of the previous row
+    int last = 0;       // line of its last value
+    int firstcount = 0; // its values on its first line
+    int line = 0;       // line of the value just read
+    int online = 0;     // values read on that line so far
 };
+
+// The row of room - 1 did not end its line: the row of room begins on it.
+static void shortrow(rdfile *r, const wayscan *s, int room)
+{
+    if (s->first == s->line)
+        rd_report(r, s->first, REPORT_ERROR,
+                  "the row of room %d holds %d numbers where a row needs 6: the 7th is read as "
+                  "the first exit of room %d, and the rows after it shift",
+                  room - 1, s->online + rd_peeknumbers(r), room);
+    else
+        rd_report(r, s->first, REPORT_ERROR,
+                  "the row of room %d holds %d numbers where a row needs 6: the rest is read "
+                  "from line %d, and the rows after it shift",
+                  room - 1, s->firstcount, s->line);
+    r->shifted = true;
+}
+
+// Rows after the last room: in a world that lost a room, or a row too many.
+static void extrarows(rdfile *r)
+{
+    int line = r->line, values = 0;
+    int16_t v;
+    while (rd_scan(r, " %d,", &v) == 1)
+        values++;
+    if (values > 0)
+        rd_report(r, line, REPORT_WARNING,
+                  "room.dat holds %d room%s, but ways.dat has %d rows: the rows after the row "
+                  "of room %d are never read",
+                  totalrooms, totalrooms == 1 ? "" : "s", totalrooms + (values + 5) / 6,
+                  totalrooms);
+    else
+        rd_report(r, line, REPORT_WARNING,
+                  "text after the row of room %d, the last room, is never read", totalrooms);
+}
 
 // One value just read (made: 1 when it was a number).
 static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
@@ -29,12 +66,14 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
             rd_report(r, r->line, REPORT_ERROR, "the file holds no rows: no room gets exits");
         else if (c == EOF && k == 1 && room == totalrooms)
             rd_report(r, r->line, REPORT_ERROR,
-                      "the file ends after the row of room %d: room %d gets no exits", room - 1,
-                      room);
+                      "the file ends after the row of room %d, but room.dat holds %d rooms: "
+                      "room %d gets no exits",
+                      room - 1, totalrooms, room);
         else if (c == EOF && k == 1)
             rd_report(r, r->line, REPORT_ERROR,
-                      "the file ends after the row of room %d: rooms %d to %d get no exits",
-                      room - 1, room, totalrooms);
+                      "the file ends after the row of room %d, but room.dat holds %d rooms: "
+                      "rooms %d to %d get no exits",
+                      room - 1, totalrooms, room, totalrooms);
         else if (c == EOF)
             rd_report(r, r->line, REPORT_ERROR,
                       "the file ends inside the row of room %d, before its %s exit", room,
@@ -48,18 +87,17 @@ static void waynote(rdfile *r, wayscan *s, int room, int k, int made)
         return;
     }
     int line = r->line;
+    s->online = line == s->line ? s->online + 1 : 1;
+    s->line = line;
     if (k == 1) {
         if (world_mark)
             world_mark(r->name, line, room, nullptr);
-        if (room > 1 && line == s->last) {
-            rd_report(r, s->first, REPORT_ERROR,
-                      "the row of room %d does not hold six values: the row of room %d "
-                      "begins on line %d, where it ends",
-                      room - 1, room, line);
-            r->shifted = true;
-        }
+        if (room > 1 && line == s->last)
+            shortrow(r, s, room);
         s->first = line;
+        s->firstcount = 0;
     }
+    s->firstcount += line == s->first;
     if (k == 6)
         s->last = line;
     int v = way[room][k];
@@ -86,11 +124,8 @@ void initways()
         }
         rd_scan(&r, "\n");
     }
-    if (world_report) {
-        if (rd_nextchar(&r) != EOF)
-            rd_report(&r, r.line, REPORT_WARNING,
-                      "rows after the row of room %d, the last room, are never read", totalrooms);
-    }
+    if (world_report && rd_nextchar(&r) != EOF)
+        extrarows(&r);
     rd_close(&r);
     // An exit outside the world would lead nowhere: treat it as no exit.
     for (int room = 1; room <= totalrooms; room++)

@@ -14,8 +14,10 @@ struct rdfile {
     bool shifted;     // a fault displaced what follows: later reports would echo it
 };
 // Opens a data file; a failure is reported (without the hook: nothing) and
-// leaves errno as plat_fopen set it.
-bool rd_open(rdfile *r, const char *name);
+// leaves errno as plat_fopen set it. `loss` says what the player loses
+// when the file is missing, for a file the game plays without (null: it
+// cannot, and a missing file is an error).
+bool rd_open(rdfile *r, const char *name, const char *loss = nullptr);
 void rd_close(rdfile *r);
 int rd_getc(rdfile *r);
 void rd_ungetc(rdfile *r, int c);
@@ -55,6 +57,8 @@ void rd_report(rdfile *r, int line, int severity, const char *fmt, ...)
 // without reading it (the checker only).
 enum { RD_END_CLEAN, RD_END_TEXT, RD_END_EMPTY, RD_END_BLANKS, RD_END_EOF };
 int rd_peekend(rdfile *r);
+// The numbers on the rest of the line, looked at without reading them.
+int rd_peeknumbers(rdfile *r);
 // The character c named for a message: "x" in quotes, "the line end",
 // "byte 0x01" or "the end of the file".
 const char *rd_charname(int c, char *buf, int size);
@@ -68,6 +72,39 @@ void rd_linewidth(rdfile *r, int line, int width);
 // Reports synonym k of `owner` ("object 3", "NPC type 2"), read from
 // `line`, when it is empty or no word a player types can match it.
 void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner);
+// The six text lines of an object or NPC record, each without its line end:
+// title, short name and synonyms 1 to 4 (the line of each synonym into
+// synline[1..4]). `next` names what follows the record, null for nothing.
+// False when the file ends before them.
+bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[30], int synline[5],
+              const char *next);
+// Reports the numbers line of `owner`, begun on line `at`, from which rd_scan
+// made `made` of its `count` numbers, named in `names`; `before` names the
+// record before it ("object 1 (from line 9)"), null for the first. False when
+// the line is cut short: the record is read out of place from there on.
+bool rd_numbers(rdfile *r, int at, const char *owner, const char *before, int made, int count,
+                const char *const names[]);
+// Reports text (c, not yet read, begins it) where `what` should begin, with
+// `before`, the record before it, as the likely cause: a line short or long.
+// False, and nothing reported, when c begins no text or no record is before.
+bool rd_outofplace(rdfile *r, int c, const char *what, const char *before);
+// Where a piece read with rd_gets stands in its line of the file: a line
+// longer than one read comes in pieces, and the readers see each as a line.
+struct rdline {
+    bool cont = false;     // this piece continues a line longer than one read
+    bool contsep = false;  // ... and that line is a separator
+    bool shown = false;    // the line is shown as text
+    int width = 0;         // its characters so far, as the screen counts them
+};
+// Reports piece `show`, read from line `at`, when it continues a long line
+// yet begins with "~" (`sep` names what it is then taken as) or "_", or when
+// it is the rest of a separator line (`rest` says what becomes of that).
+// Returns the first character of a piece so taken for a marker, else 0.
+int rd_longline(rdfile *r, const rdline *l, int at, const char *show, const char *sep,
+                const char *rest);
+// Counts piece `show` into its line, and reports a line the screen cannot
+// hold; `shown` says whether a line that begins with it is shown as text.
+void rd_piece(rdfile *r, rdline *l, int at, const char *show, bool shown);
 
 // ---- rooms ----
 void countrooms();
@@ -77,10 +114,16 @@ void roomdesc(int brief);
 void initways();
 
 // ---- objects ----
+// The numbers line of an object record holds these, in this order.
+constexpr int OBJNUMBERS = 8;
+extern const char *const objnumname[OBJNUMBERS];
 void initobj();
 void showobj();
 
 // ---- NPCs ----
+// The numbers line of an NPC type record holds these, in this order.
+constexpr int NPCNUMBERS = 14;
+extern const char *const npcnumname[NPCNUMBERS];
 void initnpc();
 void shownpc();
 
