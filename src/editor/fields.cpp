@@ -247,7 +247,8 @@ bool setstart(record &t, const std::string &v, const fieldctx &c, bool npcs, std
     } else if (l == "random" || l == "anywhere") {
         room = 0;
     } else if (!whole(v, 0, c.nrooms, &room, msg, "the start")) {
-        *msg += " (or here, or random)";
+        *msg = "the start is here, random, or a room from 1 to " + num(c.nrooms) + "; not \"" + v +
+               "\"";
         return false;
     }
     if (npcs && room == 200) {
