@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <strings.h>
 
@@ -747,9 +748,16 @@ std::string fieldhelp(bool npcs)
             group = f.group;
             out += std::string("  ") + f.group + ":\n";
         }
-        char line[200];
-        snprintf(line, sizeof line, "  %-10s %s\n", f.name, f.help);
-        out += line;
+        // Wrapped to fit a screen line beside the names.
+        std::string text = f.help, pad = "  " + std::string(f.name) + std::string(strlen(f.name) < 11 ? 11 - strlen(f.name) : 1, ' ');
+        while (text.size() > 66) {
+            size_t cut = text.rfind(' ', 66);
+            cut = cut == std::string::npos || cut == 0 ? 66 : cut;
+            out += pad + text.substr(0, cut) + "\n";
+            text = text.substr(text[cut] == ' ' ? cut + 1 : cut);
+            pad = std::string(13, ' ');
+        }
+        out += pad + text + "\n";
     }
     return out;
 }
