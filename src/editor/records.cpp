@@ -484,10 +484,10 @@ std::string thing_list(const recfile &f, const std::string &word, const fieldctx
         }
         std::string m;
         std::string start = findfield(f.npcs, "start", &m)->show(t, c);
-        if (start.size() > 30)
-            start = start.substr(0, 29) + "~";
-        snprintf(line, sizeof line, "%4d  %-30.38s  %-30s  %s\n", f.npcs ? i + 1 : i,
-                 t.text[T_SHORT].c_str(), start.c_str(), kind.c_str());
+        // Columns that leave the longest kind ("2 copies, wanders") on the line.
+        auto cut = [](std::string s, size_t n) { return s.size() > n ? s.substr(0, n - 1) + "~" : s; };
+        snprintf(line, sizeof line, "%3d  %-26s  %-24s  %s\n", f.npcs ? i + 1 : i,
+                 cut(t.text[T_SHORT], 26).c_str(), cut(start, 24).c_str(), kind.c_str());
         out += line;
         shown++;
     }
