@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +209,38 @@ TEST(BuildPlay, TerminalWithoutEscapes)
     t.send("quit\r");
     EXPECT_EQ(t.finish(), 0) << t.out.substr(at);
     EXPECT_TRUE(fs::is_empty(tmp));
+    fs::remove_all(dir);
+    fs::remove_all(tmp);
+}
+
+// hedit in $EDITOR: a text the game cannot read goes back to the editor
+// with the message, and the scratch file stays until a good one is stored.
+TEST(BuildHelpEditor, BadTextGoesBackToTheEditor)
+{
+    std::string dir = tempdir("hedit"), tmp = tempdir("tmp");
+    for (auto &[name, body] : fixture())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    // First a line too long, then the entry as meant.
+    std::string ed = tmp + "/ed.sh";
+    std::ofstream(ed) << "#!/bin/sh\nif [ -e " << tmp << "/once ]; then\n"
+                      << "  printf 'SWIM\\n  You cannot swim here.\\n' > \"$1\"\nelse\n"
+                      << "  touch " << tmp << "/once; printf 'SWIM\\n%079d\\n' 0 > \"$1\"\nfi\n";
+    chmod(ed.c_str(), 0755);
+    terminal t({ORLESK_BUILD, "."}, dir, {{"EDITOR", ed}});
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
+    t.send("hedit swim\r");
+    ASSERT_TRUE(t.waitfor("line 2 holds 79 characters; the game reads at most 78")) << t.out;
+    ASSERT_TRUE(t.waitfor("Press Enter to mend it in the editor")) << t.out;
+    t.send("\r");
+    ASSERT_TRUE(t.waitfor("Added the help for swim (2 lines).")) << t.out;
+    t.send("save\r");
+    ASSERT_TRUE(t.waitfor("Saved help.dat.")) << t.out;
+    t.send("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+    std::string help = slurp(dir + "/help.dat");
+    EXPECT_EQ(help.substr(help.size() - 33), "SWIM\n  You cannot swim here.\n~\n_\n");
+    for (const auto &e : fs::directory_iterator(dir + "/.orlesk-build"))
+        EXPECT_EQ(e.path().filename().string().find("edit-"), std::string::npos) << e.path();
     fs::remove_all(dir);
     fs::remove_all(tmp);
 }
