@@ -668,6 +668,24 @@ TEST(BuildScripts, MenuAndJournalReplay)
     EXPECT_NE(read_world(w.dir)["help.dat"].find("SWIM\n  No swimming.\n~\n_\n"), std::string::npos);
 }
 
+TEST(BuildScripts, MapCommand)
+{
+    script_world w;
+    run_result r = run_script(w.dir, "goto 3\nmap " + w.parent + "/m.dot\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Wrote the map of 3 rooms to " + w.parent + "/m.dot, room 3 (here) marked."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(slurp(w.parent + "/m.dot").find("3: The tower top.\\n(you are here)"), std::string::npos);
+    std::ofstream(w.parent + "/plan") << "map " << w.parent << "/m.png\n";
+    int st = system(("PATH=/nonexistent " + std::string(ORLESK_BUILD) + " " + w.dir + " < " + w.parent +
+                     "/plan > " + w.parent + "/out 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(slurp(w.parent + "/out").find("line 1: map: Graphviz's dot is not installed"), std::string::npos)
+        << slurp(w.parent + "/out");
+    EXPECT_FALSE(std::filesystem::exists(w.parent + "/m.png"));
+}
+
 // The room view names what starts there, and objects here lists it.
 TEST(BuildScripts, RoomShowsWhatStartsThere)
 {
