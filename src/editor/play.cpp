@@ -64,7 +64,7 @@ struct filter {
     std::string held;     // text not shown yet, shown if the game ends early
     std::string toshow;   // bytes for the builder's terminal
     std::string totype;   // keys for the game
-    uint64_t since = 0;   // when the phase began
+    uint64_t since = 0;   // when the game last wrote or was answered
     int ends = 0;         // line ends after the warp's answer
 
     void next(phases p)
@@ -78,6 +78,7 @@ struct filter {
 
     void feed(const char *buf, size_t n)
     {
+        since = now_ms();
         for (size_t i = 0; i < n; i++) {
             char c = buf[i];
             if (phase == PASS) {
@@ -136,8 +137,9 @@ struct filter {
         }
     }
 
-    // The game did not come where it should in time (an error, a question
-    // of its own): the builder gets it from here on, with what was held.
+    // The game went quiet before it came where it should (an error, a
+    // question of its own): the builder gets it from here on, with what
+    // was held.
     void giveup()
     {
         if (phase == PASS)
