@@ -248,8 +248,9 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     else
         kill(t.pid, sig);
     int status = t.finish();
-    if (sig != SIGKILL)  // nothing can put the modes back after that one
+    if (sig != SIGKILL) {  // nothing can put the modes back after that one
         EXPECT_TRUE(t.modes_as_found());
+    }
     EXPECT_EQ(status, sig == 0 ? 0 : 128 + sig);
     // The edit was journalled before it took effect: the next start offers it.
     term again(d, "");

@@ -624,12 +624,46 @@ TEST(Opening, OneEditorAtATime)
     fs::remove_all(d);
 }
 
+TEST(Help, EveryCommandHasItsHelpAndEveryLineFitsTheScreen)
+{
+    std::string d = make_dir(row_world(2));
+    std::string script = "help\n";
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            script += std::string("help ") + c.word + "\n";
+    result r = build(d, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+        EXPECT_LE(line.size(), 79u) << line;
+    for (const auto *t : {&room_commands, &thing_commands, &core_commands})
+        for (const command &c : *t)
+            EXPECT_NE(r.out.find(std::string(c.usage) + "\n  " + c.help), std::string::npos) << c.word;
+    fs::remove_all(d);
+}
+
+TEST(Unsaved, ChangesStatusAndDiffSayWhatIsNotSaved)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "goto 2\nname The hall.\nnote hall\nchanges\nstatus\ndiff\nsave\nundo\nchanges\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Unsaved edits:\n  name The hall.\n  note hall\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Unsaved: room.dat.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--- room.dat (saved)\n+++ room.dat (now)\n@@ -2,6 +2,6 @@\n"
+                         " Room 1.\n Its text.\n-~\n-Room 2.\n+~ hall\n+The hall.\n Its text.\n ~\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Undone since the save:\n  note hall\n"), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
 // ---- checks after edits ----
 
 TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
 {
     std::string d = make_dir(row_world(3));
-    result r = build(d, "goto 2\nunlink east one-way\nnote\ncheck\n");
+    result r = build(d, "goto 2\nunlink east one-way\nnote the hall\ncheck\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
     // Once after the edit that causes it, once in the whole report; not after the note.
@@ -851,6 +885,35 @@ TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
         << r.err;
     EXPECT_EQ(strays(d), 0);
     EXPECT_EQ(slurp(d + "/obj.dat"), f["obj.dat"]);
+    fs::remove_all(d);
+}
+
+// In-process: the editor's own commands cannot make a checker error, so
+// the edit is made directly.
+TEST(Save, NewCheckerErrorsNeedSaveBangAndAWorldReadDifferentlyIsNeverSaved)
+{
+    files f = row_world(3);
+    std::string d = make_dir(f);
+    ed = session{};
+    ed.dir = d;
+    ed.script = true;
+    ASSERT_TRUE(load_world());
+    texts t = ed_world();
+    t.f[F_OBJ] = maketext("TYPES OF OBJ'S: 0\n");  // announces a record that is not there
+    ASSERT_TRUE(apply_edit(t, "test", [](const meaning &, const meaning &) { return std::string(); }));
+    EXPECT_FALSE(save_world(false));
+    EXPECT_EQ(load(d), f);
+    // The world in the editor no longer what the files would read as.
+    meaning shown = ed.m;
+    ed.m.body[2] = "Something else.\n";
+    EXPECT_FALSE(save_world(true));
+    EXPECT_EQ(load(d), f);
+    EXPECT_EQ(strays(d), 0);
+    ed.m = shown;
+    EXPECT_TRUE(save_world(true));
+    EXPECT_EQ(slurp(d + "/obj.dat"), "TYPES OF OBJ'S: 0\n");
+    journal_drop();
+    ed = session{};
     fs::remove_all(d);
 }
 

@@ -686,6 +686,17 @@ TEST(BuildScripts, MapCommand)
     EXPECT_FALSE(std::filesystem::exists(w.parent + "/m.png"));
 }
 
+// help oset and help mset: the one list of fields, whole.
+TEST(BuildScripts, HelpListsTheFields)
+{
+    script_world w;
+    run_result r = run_script(w.dir, "help oset\nhelp mset\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const field &f : objfields())
+        EXPECT_NE(r.out.find("  " + std::string(f.name) + " "), std::string::npos) << f.name;
+    EXPECT_NE(r.out.find("  bonus      added to its blows\n"), std::string::npos) << r.out;
+}
+
 // The room view names what starts there, and objects here lists it.
 TEST(BuildScripts, RoomShowsWhatStartsThere)
 {

@@ -26,6 +26,12 @@ version=$("$root/games/orlesk" --version)
 grep -qx "## $version (.*)" "$root/share/doc/orlesk/NEWS.md" || fail "NEWS.md has no entry for $version"
 test -x "$root/bin/orlesk-check"
 "$root/bin/orlesk-check" "$world"
+# The editor beside it, its manual, and a look at the installed world that
+# leaves the world as it was.
+test -x "$root/bin/orlesk-build"
+test -f "$root/share/man/man1/orlesk-build.1"
+echo "rooms" | "$root/bin/orlesk-build" "$world" >/dev/null || fail "orlesk-build cannot open the installed world"
+test ! -e "$world/.orlesk-build" || fail "orlesk-build wrote into the installed world"
 
 # The help names the launcher and its folder.
 "$root/games/orlesk" --help >"$tmp/help"

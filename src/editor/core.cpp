@@ -55,11 +55,21 @@ static texts applied(const texts &t, const std::vector<delta> &ds, bool back)
 
 // ---- talking ----
 
+// Formatted whole, however long: a help text or a listing is never cut.
 static std::string vformat(const char *fmt, va_list ap)
 {
+    va_list again;
+    va_copy(again, ap);
     char buf[1024];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string s = buf;
+    if (n >= (int)sizeof buf) {
+        s.assign((size_t)n + 1, '\0');
+        vsnprintf(s.data(), s.size(), fmt, again);
+        s.resize((size_t)n);
+    }
+    va_end(again);
+    return s;
 }
 
 void say(const char *fmt, ...)
@@ -257,6 +267,13 @@ static void setstate(int to)
 bool apply_edit(const texts &next, const std::string &line,
                 const std::function<std::string(const meaning &, const meaning &)> &verify)
 {
+    bool same = true;
+    for (int f = 0; f < NFILES; f++)
+        same &= same_text(next.f[f], ed.now.f[f]) && !next.f[f] == !ed.now.f[f];
+    if (same) {
+        say("That is so already: nothing changed.\n");
+        return false;
+    }
     meaning after = readworld(next);
     std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
     if (!why.empty()) {
@@ -366,6 +383,9 @@ static void difffile(int f)
     int suf = 0;
     while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
         suf++;
+    // Two shared lines on each side stay in, as the hunks' context.
+    pre = std::max(0, pre - 2);
+    suf = std::max(0, suf - 2);
     int n = na - pre - suf, m = nb - pre - suf;
     std::vector<std::string> x, y;
     for (int i = 1; i <= n; i++)
@@ -489,13 +509,19 @@ static bool c_help(const std::string &args)
         if (!c)
             return fail("No command %s; type help for the list.", args.c_str());
         say("%s\n  %s\n", c->usage, c->help);
-        more_help(c->word);
+        if (c->more)
+            say("%s", c->more);
         return true;
     }
     say("Commands (help COMMAND tells more):\n");
     for (const auto *t : {&room_commands, &thing_commands, &core_commands})
-        for (const command &c : *t)
-            say("  %-28s %s\n", c.usage, c.help);
+        for (const command &c : *t) {
+            // A long usage takes a line of its own, so each line fits 80 columns.
+            if (strlen(c.usage) > 24)
+                say("  %s\n  %-24s %s\n", c.usage, "", c.help);
+            else
+                say("  %-24s %s\n", c.usage, c.help);
+        }
     return true;
 }
 
@@ -521,18 +547,31 @@ static bool c_reload(const std::string &) { return reload_replay(); }
 static bool c_savebang(const std::string &) { return save_world(true); }
 
 const std::vector<command> core_commands = {
-    {"check", "check", "the checker's whole report on the world as it stands", c_check, false},
-    {"undo", "undo", "takes back the last edit", c_undo, false},
+    {"check", "check", "the checker's report on the world as it stands", c_check, false,
+     "  Unsaved edits included: each message names the file and the line it will\n"
+     "  have once saved, and the room it is about. After every edit the new\n"
+     "  messages it causes are shown at once.\n"},
+    {"undo", "undo", "takes back the last edit", c_undo, false,
+     "  Every edit since the world was opened can be taken back, one by one; a\n"
+     "  deleted room comes back whole, with every file renumbered as it was.\n"},
     {"redo", "redo", "makes an undone edit again", c_redo, false},
     {"changes", "changes", "lists the edits not saved yet", c_changes, false},
-    {"status", "status", "what is unsaved", c_status, false},
+    {"status", "status", "what is unsaved, file by file", c_status, false},
     {"diff", "diff", "the unsaved edits as lines of the files", c_diff, false},
-    {"save", "save", "writes the changed files safely", c_save, false},
-    {"save!", "save!", "saves even with new checker errors, or over files changed on disk",
-     c_savebang, false},
-    {"reload", "reload", "loads the files anew and replays the unsaved edits onto them", c_reload, false},
+    {"save", "save", "writes the changed files, safely", c_save, false,
+     "  Only the files that changed are written, each to a scratch file that is\n"
+     "  synced and read back with the game's readers before it replaces the old\n"
+     "  one. A save that would bring new checker errors stops with them, and a\n"
+     "  file changed on disk since it was loaded is not overwritten (see reload).\n"
+     "  The files as loaded are backed up in DIR/.orlesk-build/backup first.\n"},
+    {"save!", "save!", "saves over new errors or files changed on disk", c_savebang, false,
+     "  A world that would read differently from what the editor shows is still\n"
+     "  never saved.\n"},
+    {"reload", "reload", "loads the files anew, replays the unsaved edits", c_reload, false},
     {"help", "help [COMMAND]", "the commands, or one of them", c_help, false},
-    {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit, false},
+    {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit, false,
+     "  The end of input (Ctrl-D) leaves too; unsaved edits then stay in the\n"
+     "  journal, and the next start offers to replay them.\n"},
 };
 
 static const command *findcommand(const std::string &word)

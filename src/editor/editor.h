@@ -119,12 +119,11 @@ struct command {
     const char *usage;
     const char *help;
     bool (*run)(const std::string &args);
-    bool changes;  // changes the world: journalled, undoable
+    bool changes;              // changes the world: journalled, undoable
+    const char *more = nullptr;  // what help COMMAND adds, lines of up to 76 characters
 };
 extern const std::vector<command> core_commands;
 extern const std::vector<command> thing_commands;  // things.cpp
-// Says more for `help WORD` (oset's fields), nothing for most; things.cpp.
-void more_help(const std::string &word);
 // What starts in room: "object 3: a ring, NPC type 1: a cat"; things.cpp.
 std::string starts_here(int room);
 extern const std::vector<command> room_commands;   // rooms.cpp

@@ -750,9 +750,9 @@ std::string fieldhelp(bool npcs)
         }
         // Wrapped to fit a screen line beside the names.
         std::string text = f.help, pad = "  " + std::string(f.name) + std::string(strlen(f.name) < 11 ? 11 - strlen(f.name) : 1, ' ');
-        while (text.size() > 66) {
-            size_t cut = text.rfind(' ', 66);
-            cut = cut == std::string::npos || cut == 0 ? 66 : cut;
+        while (text.size() > 63) {
+            size_t cut = text.rfind(' ', 63);
+            cut = cut == std::string::npos || cut == 0 ? 63 : cut;
             out += pad + text.substr(0, cut) + "\n";
             text = text.substr(text[cut] == ' ' ? cut + 1 : cut);
             pad = std::string(13, ' ');

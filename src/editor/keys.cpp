@@ -57,6 +57,11 @@ void onstop(int)
     if (have)
         tcsetattr(0, TCSANOW, &found);
     signal(SIGTSTP, SIG_DFL);
+    // The signal is blocked while its handler runs: let this one through.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
     // Resumed.
     signal(SIGTSTP, onstop);
@@ -148,7 +153,8 @@ int getkey()
         return KEY_EOF;
     if (c == -3) {
         bool intr = sig_int;
-        sig_int = sig_cont = 0;
+        sig_int = 0;
+        sig_cont = 0;
         return intr ? KEY_INTR : KEY_REDRAW;
     }
     if (c == 27)
@@ -182,7 +188,8 @@ void keys_restore() { restore(); }
 // One line typed at the terminal with the game's line editing and history.
 bool keys_line(const std::string &prompt, std::string &out, bool command)
 {
-    sig_int = sig_cont = 0;  // a Ctrl-C meant for $EDITOR, not for this line
+    sig_int = 0;  // a Ctrl-C meant for $EDITOR, not for this line
+    sig_cont = 0;
     lineedit &editor = command ? commands : answers;
     edplat_show(true);
     shown = prompt;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -187,6 +188,14 @@ int main(int argc, char **argv)
         return 1;
     }
     pending(mode);
+    // A text given to $EDITOR in a session that ended before it was stored.
+    if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
+        while (dirent *e = readdir(t))
+            if (strncmp(e->d_name, "edit-", 5) == 0)
+                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s\n", tooldir(ed.dir).c_str(),
+                        e->d_name);
+        closedir(t);
+    }
     if (!ed.script)
         showroom(ed.here);
     std::string line;

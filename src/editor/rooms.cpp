@@ -931,17 +931,44 @@ void showroom(int room)
 }
 
 const std::vector<command> room_commands = {
-    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too: north south west east up down", c_go, false},
-    {"look", "look [N]", "shows the room (or room N) as the game does, then its exits", c_look, false},
+    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too", c_go, false,
+     "  DIR is north, south, west, east, up or down, or its first letter.\n"},
+    {"look", "look [N]", "shows the room (or room N) as the game does", c_look, false,
+     "  Then the editor's lines: each exit with the number and brief line of its\n"
+     "  room (one-way, the void and missing ways back marked), the note, and the\n"
+     "  objects and NPC types that start there.\n"},
     {"goto", "goto N", "jumps to room N", c_goto, false},
     {"back", "back", "returns to the room before", c_back, false},
     {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms, false},
-    {"dig", "dig DIR [BRIEF LINE]", "makes a new room DIR of this one, linked both ways, and walks there", c_dig, true},
-    {"name", "name TEXT", "sets the room's brief line (its first line)", c_name, true},
-    {"desc", "desc", "edits the rest of the room's text ($VISUAL, $EDITOR, or lines up to a \".\")", c_desc, true},
-    {"note", "note TEXT", "sets the note on the room's separator line", c_note, true},
-    {"delroom", "delroom", "deletes this room and renumbers the later ones in every file", c_delroom, true},
-    {"link", "link DIR N [one-way] [replace]", "makes an exit DIR to room N and its way back", c_link, true},
-    {"unlink", "unlink DIR [one-way]", "removes the exit DIR and its way back (one-way: this side only)", c_unlink, true},
-    {"void", "void DIR [replace]", "makes the exit DIR the void (200), which only a flight takes", c_void, true},
+    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig, true,
+     "  The room goes at the end of room.dat, with its brief line (\"A new room.\"\n"
+     "  when none is given), and is linked both ways. An exit that is there is\n"
+     "  never replaced. The world holds at most 199 rooms: 200 means the void.\n"},
+    {"name", "name TEXT", "sets the room's brief line, its first line", c_name, true,
+     "  At most 78 characters, not beginning with ~ or _.\n"},
+    {"desc", "desc", "edits the room's text after its brief line", c_desc, true,
+     "  In $VISUAL or $EDITOR on a scratch file; with neither set, or in a\n"
+     "  script, type the lines up to one holding only \".\" (\"..\" stores \".\").\n"
+     "  A line over 78 characters or beginning with ~ or _ sends the text back\n"
+     "  to the editor with the message; nothing is stored half.\n"},
+    {"note", "note TEXT", "sets the note on the room's separator line", c_note, true,
+     "  The game never shows it; the checker reads the word one-way there.\n"
+     "  note alone clears it.\n"},
+    {"delroom", "delroom", "deletes this room, renumbering every file", c_delroom, true,
+     "  Exits into later rooms, objects' and NPC types' start rooms, the room's\n"
+     "  own number at the start of a note and the rooms of one-way notes are\n"
+     "  renumbered. Exits into the deleted room become 0, and what started there\n"
+     "  starts in a random room; all are listed. Rooms 1 and 2 stay.\n"},
+    {"link", "link DIR N [one-way] [replace]", "an exit DIR to room N, and its way back", c_link, true,
+     "  The way back is the opposite exit of room N; when it is taken, the link\n"
+     "  says so and makes the exit alone. one-way makes the exit alone and\n"
+     "  writes \"one-way: DIR to N\" into the note, which stays true as exits\n"
+     "  change. An exit that is there, on either side, is replaced only with\n"
+     "  replace.\n"},
+    {"unlink", "unlink DIR [one-way]", "removes an exit and its way back", c_unlink, true,
+     "  one-way removes this side only.\n"},
+    {"void", "void DIR [replace]", "makes the exit DIR the void (200)", c_void, true,
+     "  Walking and wandering NPCs refuse it, but a player fleeing a fight may\n"
+     "  run through it into room 200: no text, nobody there, no way out but\n"
+     "  warp or a recall scroll.\n"},
 };

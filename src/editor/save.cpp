@@ -5,6 +5,7 @@
 #include "world/world.h"
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -388,16 +389,23 @@ bool save_world(bool force)
     if (!force) {
         meaning old = readworld(ed.disk);
         edplat_texts(ed_world());
+        // An error is new when more of its kind are there than before; its
+        // numbers do not count, since a deleted room renumbers old ones.
+        auto kind = [](const diagnostic &d) {
+            std::string k = d.file + ":";
+            for (char c : d.msg)
+                if (!isdigit((unsigned char)c))
+                    k += c;
+            return k;
+        };
+        std::map<std::string, int> had;
+        for (const diagnostic &o : old.w.diags)
+            if (o.severity == REPORT_ERROR)
+                had[kind(o)]++;
         std::vector<std::string> fresh;
-        for (const diagnostic &d : ed.m.w.diags) {
-            if (d.severity != REPORT_ERROR)
-                continue;
-            bool had = false;
-            for (const diagnostic &o : old.w.diags)
-                had |= o.severity == REPORT_ERROR && o.file == d.file && o.msg == d.msg;
-            if (!had)
+        for (const diagnostic &d : ed.m.w.diags)
+            if (d.severity == REPORT_ERROR && had[kind(d)]-- <= 0)
                 fresh.push_back(diagline(d));
-        }
         if (!fresh.empty()) {
             for (const std::string &s : fresh)
                 say("%s\n", s.c_str());

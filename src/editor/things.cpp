@@ -159,18 +159,6 @@ std::function<std::string(const meaning &, const meaning &)> asmeant(const texts
     };
 }
 
-// A long text said a line at a time: say() takes a line's worth.
-void sayall(const std::string &s)
-{
-    size_t at = 0;
-    while (at < s.size()) {
-        size_t e = s.find('\n', at);
-        e = e == std::string::npos ? s.size() : e + 1;
-        say("%s", s.substr(at, e - at).c_str());
-        at = e;
-    }
-}
-
 void warn(const std::vector<std::string> &w)
 {
     for (const std::string &s : w)
@@ -245,7 +233,7 @@ bool list(bool npcs, const std::string &args)
             say("  %s\n", s.c_str());
         return true;
     }
-    sayall(thing_list(f, args, context(&f, -1)));
+    say("%s", thing_list(f, args, context(&f, -1)).c_str());
     if (args.empty()) {
         size_t n = f.recs.size();
         long long c = npccopies(f);
@@ -345,7 +333,7 @@ bool menu(bool npcs, const std::string &args)
             return false;
         record r = recordof(now, i);
         say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
-        sayall(showrecord(npcs, r, context(&now, i)));
+        say("%s", showrecord(npcs, r, context(&now, i)).c_str());
         if (!ed.script)
             say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n",
                 npcs ? "mset" : "oset");
@@ -366,7 +354,7 @@ bool menu(bool npcs, const std::string &args)
             continue;
         }
         if (w == "help" || w == "?") {
-            sayall(fieldhelp(npcs));
+            say("%s", fieldhelp(npcs).c_str());
             continue;
         }
         if (isdigit((unsigned char)w[0])) {
@@ -429,7 +417,7 @@ bool c_helps(const std::string &)
 {
     if (!ed_world().f[F_HELP])
         return fail("help.dat is missing: hedit TOPIC makes it with its first entry.");
-    sayall(helplist(helpsplit(helptext())));
+    say("%s", helplist(helpsplit(helptext())).c_str());
     return true;
 }
 
@@ -600,12 +588,12 @@ bool c_mplace(const std::string &a) { return place(true, a); }
 
 }  // namespace
 
-void more_help(const std::string &word)
+// What help oset and help mset add: the fields, from the one list.
+static const char *fieldlist(bool npcs)
 {
-    if (word == "oset" || word == "oedit" || word == "onew")
-        sayall("The fields of an object:\n" + fieldhelp(false));
-    if (word == "mset" || word == "medit" || word == "mnew")
-        sayall("The fields of an NPC type:\n" + fieldhelp(true));
+    static const std::string o = "The fields of an object:\n" + fieldhelp(false);
+    static const std::string m = "The fields of an NPC type:\n" + fieldhelp(true);
+    return npcs ? m.c_str() : o.c_str();
 }
 
 std::string starts_here(int room)
@@ -631,15 +619,15 @@ std::string starts_here(int room)
 
 const std::vector<command> thing_commands = {
     {"objects", "objects [WORD|here]", "lists the objects (those WORD finds, or those starting here)", c_objects, false},
-    {"onew", "onew [WORD]", "makes an object named WORD, starting in this room", c_onew, true},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu and sets them", c_oedit, true},
-    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true},
+    {"onew", "onew [WORD]", "makes an object named WORD, starting in this room", c_onew, true, fieldlist(false)},
+    {"oedit", "oedit N|WORD", "shows an object's fields in a menu and sets them", c_oedit, true, fieldlist(false)},
+    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true, fieldlist(false)},
     {"odel", "odel N", "deletes an object; the later ones move down by one", c_odel, true},
     {"oplace", "oplace N", "makes an object start in this room", c_oplace, true},
     {"npcs", "npcs [WORD|here]", "lists the NPC types (those WORD finds, or those starting here)", c_npcs, false},
-    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy starting in this room", c_mnew, true},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu and sets them", c_medit, true},
-    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true},
+    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy starting in this room", c_mnew, true, fieldlist(true)},
+    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu and sets them", c_medit, true, fieldlist(true)},
+    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true, fieldlist(true)},
     {"mdel", "mdel N", "deletes an NPC type; the later ones move down by one", c_mdel, true},
     {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace, true},
     {"helps", "helps", "lists the help entries; the short help screen's topics are marked", c_helps, false},
