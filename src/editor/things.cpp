@@ -618,21 +618,32 @@ std::string starts_here(int room)
 }
 
 const std::vector<command> thing_commands = {
-    {"objects", "objects [WORD|here]", "lists the objects (those WORD finds, or those starting here)", c_objects, false},
-    {"onew", "onew [WORD]", "makes an object named WORD, starting in this room", c_onew, true, fieldlist(false)},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu and sets them", c_oedit, true, fieldlist(false)},
+    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects, false,
+     "  Each with its number, short name, start and slot. Objects count from 0.\n"},
+    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, true, fieldlist(false)},
+    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, true, fieldlist(false)},
     {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true, fieldlist(false)},
-    {"odel", "odel N", "deletes an object; the later ones move down by one", c_odel, true},
+    {"odel", "odel N", "deletes an object; the later ones move down", c_odel, true},
     {"oplace", "oplace N", "makes an object start in this room", c_oplace, true},
-    {"npcs", "npcs [WORD|here]", "lists the NPC types (those WORD finds, or those starting here)", c_npcs, false},
-    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy starting in this room", c_mnew, true, fieldlist(true)},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu and sets them", c_medit, true, fieldlist(true)},
+    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs, false,
+     "  Each with its number, short name, start and copies. Types count from 1.\n"},
+    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, true, fieldlist(true)},
+    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, true, fieldlist(true)},
     {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true, fieldlist(true)},
-    {"mdel", "mdel N", "deletes an NPC type; the later ones move down by one", c_mdel, true},
+    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel, true},
     {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace, true},
-    {"helps", "helps", "lists the help entries; the short help screen's topics are marked", c_helps, false},
-    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC ($VISUAL, $EDITOR, or lines up to a \".\")", c_hedit, true},
+    {"helps", "helps", "lists the help entries against the short screen", c_helps, false,
+     "  The topics the game's short help screen names are marked, and one that\n"
+     "  no entry answers is named.\n"},
+    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit, true,
+     "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
+     "  its heading line first. A new topic goes before the end of the file.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel, true},
-    {"map", "map FILE", "writes the map, this room marked: FILE.dot, or .svg/.png through Graphviz", c_map, false},
-    {"play", "play", "plays the world as it stands in the game, from this room; nothing is kept", c_play, false},
+    {"map", "map FILE", "writes the map with this room marked", c_map, false,
+     "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
+     "  Graphviz's dot, when it is installed.\n"},
+    {"play", "play", "plays the world as it stands, from this room", c_play, false,
+     "  The game on a scratch copy, unsaved edits included, with a character of\n"
+     "  its own in this room; quit it to come back. Nothing of it is kept, and\n"
+     "  your own player.dat is never touched.\n"},
 };
