@@ -230,6 +230,25 @@ TEST(BuildTerminal, TheKeysEditTheLineAndUpRecallsIt)
     fs::remove_all(d);
 }
 
+TEST(BuildTerminal, AHandEditMeanwhileIsKeptAndTheEditsReplayedOntoIt)
+{
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("goto 2\rname The hall.\r");
+    ASSERT_TRUE(t.wait_for("Room 2 is now: The hall."));
+    std::ofstream(d + "/room.dat") << "~\nRoom 1, mended by hand.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n";
+    t.type("save\r");
+    ASSERT_TRUE(t.wait_for("Not saved: room.dat changed on disk since it was loaded"));
+    ASSERT_TRUE(t.wait_for("Load the files anew and replay your unsaved edits onto them? [y/n] "));
+    t.type("y\r");
+    ASSERT_TRUE(t.wait_for("Loaded the files anew and replayed the unsaved edits onto them"));
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1, mended by hand.\nIts text.\n~\nThe hall.\nIts text.\n~\n_\n");
+    fs::remove_all(d);
+}
+
 // Every way out leaves the terminal as it was found.
 class WayOut : public ::testing::TestWithParam<int> {};
 

@@ -917,6 +917,26 @@ TEST(Save, NewCheckerErrorsNeedSaveBangAndAWorldReadDifferentlyIsNeverSaved)
     fs::remove_all(d);
 }
 
+TEST(Save, ALinkedFileKeepsItsLinkAndItsFileGetsTheText)
+{
+    files f = row_world(3);
+    std::string d = make_dir(f);
+    std::string shared = d + ".shared";
+    fs::create_directory(shared);
+    fs::rename(d + "/room.dat", shared + "/rooms.txt");
+    fs::create_symlink(shared + "/rooms.txt", d + "/room.dat");
+    fs::permissions(shared + "/rooms.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    result r = build(d, "goto 2\nname Linked.\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(d + "/room.dat"));
+    EXPECT_EQ(readback(d).body[2], "Linked.\nIts text.\n");
+    EXPECT_EQ(fs::status(shared + "/rooms.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(strays(shared), 0);
+    fs::remove_all(shared);
+    fs::remove_all(d);
+}
+
 TEST(Save, BackupsKeepSeveralGenerations)
 {
     std::string d = make_dir(row_world(3));

@@ -828,10 +828,12 @@ bool c_void(const std::string &args)
     e[here][k] = BLOCKED;
     if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k]) + (w.size() == 2 ? " replace" : "")))
         return false;
-    say("The %s exit of room %d is now the void (200). Walking and wandering NPCs refuse it, but a player "
-        "fleeing a fight may run through it and land in room 200, a place with no text, nobody in it and no "
-        "exits, where only warp or a recall scroll gets them out. Describe the exit so that only panic would "
-        "take it.\n", dirs[k], here);
+    say("The %s exit of room %d is now the void (200).\n"
+        "Walking and wandering NPCs refuse it, but a player fleeing a fight may run\n"
+        "through it and land in room 200: no text, nobody there and no exits, where\n"
+        "only warp or a recall scroll gets them out. Describe the exit so that only\n"
+        "panic would take it.\n",
+        dirs[k], here);
     return true;
 }
 }  // namespace
@@ -871,14 +873,22 @@ std::string brief_of(int room)
     return ed.m.w.brief[room];
 }
 
-// The one place that asks the game for a room by number.
-void roomtext(int room, int brief)
+// The one place that asks the game for a room by number. The game's
+// roomdesc shows the player's room, or (once it takes the room) the room
+// given; either is called as it stands, so the switch needs no edit here.
+template <typename R, typename B> static void describe(R room, B brief)
 {
-    int16_t keep = pl.curloc;
-    pl.curloc = (int16_t)room;
-    roomdesc(brief);
-    pl.curloc = keep;
+    if constexpr (requires { roomdesc(room, brief); }) {
+        roomdesc(room, brief);
+    } else {
+        int16_t keep = pl.curloc;
+        pl.curloc = (int16_t)room;
+        roomdesc(brief);
+        pl.curloc = keep;
+    }
 }
+
+void roomtext(int room, int brief) { describe(room, brief); }
 
 void showroom(int room)
 {

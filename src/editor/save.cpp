@@ -51,11 +51,15 @@ std::string scratch(const std::string &dir, const std::string &name, const std::
     if (fd < 0)
         return err("cannot make a scratch file in", dir);
     path = p.data();
+    // The new file gets the old one's mode and, where allowed, its owner.
     struct stat st;
-    if (stat((dir + "/" + name).c_str(), &st) == 0)
+    if (stat((dir + "/" + name).c_str(), &st) == 0) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
         fchmod(fd, st.st_mode & 07777);
-    else
+    } else {
         fchmod(fd, 0644);
+    }
     if (!writeall(fd, text)) {
         std::string e = err("cannot write", path);
         close(fd);
@@ -77,6 +81,52 @@ std::string scratch(const std::string &dir, const std::string &name, const std::
 }
 
 std::string intentpath(const std::string &dir) { return tooldir(dir) + "/intent"; }
+
+// The file a world file stands for: a link is followed, as the player's
+// save follows it, so that the link stays and its file gets the new text.
+std::string target_of(const std::string &dir, int f)
+{
+    std::string p = dir + "/" + filenames[f];
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *real = realpath(p.c_str(), nullptr);
+        if (real) {
+            p = real;
+            free(real);
+        }
+    }
+    return p;
+}
+
+std::string folder_of(const std::string &path)
+{
+    size_t at = path.rfind('/');
+    return at == std::string::npos ? "." : at == 0 ? "/" : path.substr(0, at);
+}
+
+std::string base_of(const std::string &path)
+{
+    size_t at = path.rfind('/');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// A scratch file beside the file world file f stands for.
+std::string scratchfor(const std::string &dir, int f, const std::string &text, std::string &path)
+{
+    std::string t = target_of(dir, f);
+    return scratch(folder_of(t), base_of(t), text, path);
+}
+
+// The file a scratch file named in an intent replaces: ".room.dat.build-X"
+// stands for room.dat beside it.
+std::string replaced(const std::string &scratchpath)
+{
+    std::string b = base_of(scratchpath);
+    size_t at = b.find(".build-");
+    if (b.size() < 2 || b[0] != '.' || at == std::string::npos)
+        return "";
+    return folder_of(scratchpath) + "/" + b.substr(1, at - 1);
+}
 
 void removeall(const std::vector<std::string> &paths)
 {
@@ -169,7 +219,7 @@ static std::string putintent(const std::string &dir, const std::vector<std::stri
 {
     std::string intent;
     for (const std::string &p : scratches)
-        intent += p.substr(dir.size() + 1) + "\n";
+        intent += (p.compare(0, dir.size() + 1, dir + "/") == 0 ? p.substr(dir.size() + 1) : p) + "\n";
     maketooldir(dir);
     std::string ip = intentpath(dir), tmp = ip + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -203,7 +253,7 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
             continue;
         }
         std::string path;
-        std::string e = scratch(dir, filenames[old[j].first], old[j].second, path);
+        std::string e = scratchfor(dir, old[j].first, old[j].second, path);
         if (!e.empty()) {
             removeall(back);
             return e;
@@ -221,7 +271,7 @@ static std::string rollback(const std::string &dir, const std::vector<std::pair<
     }
     removeall(std::vector<std::string>(made.begin() + (long)done, made.end()));
     for (size_t j = 0; j < done; j++) {
-        std::string target = dir + "/" + filenames[old[j].first];
+        std::string target = target_of(dir, old[j].first);
         if (back[j].empty() ? unlink(target.c_str()) != 0 : rename(back[j].c_str(), target.c_str()) != 0)
             return err("cannot put back", target);
     }
@@ -236,7 +286,7 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
     std::vector<std::string> made;
     for (const auto &[f, text] : files) {
         std::string path;
-        std::string e = scratch(dir, filenames[f], text, path);
+        std::string e = scratchfor(dir, f, text, path);
         if (!e.empty()) {
             removeall(made);
             return e;
@@ -267,8 +317,11 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
         removeall(made);
         return e;
     }
+    std::vector<std::string> folders = {dir};
     for (size_t i = 0; i < files.size(); i++) {
-        std::string target = dir + "/" + filenames[files[i].first];
+        std::string target = target_of(dir, files[i].first);
+        if (folder_of(target) != dir)
+            folders.push_back(folder_of(target));
         if (rename(made[i].c_str(), target.c_str()) == 0)
             continue;
         std::string e = err("cannot rename the scratch file over", target);
@@ -283,8 +336,9 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
         return e + "; putting the old files back failed too (" + r +
                "): the next start of orlesk-build finishes the save";
     }
-    if (!syncdir(dir))
-        return err("cannot sync the folder", dir) + "; the next start of orlesk-build finishes the save";
+    for (const std::string &d : folders)
+        if (!syncdir(d))
+            return err("cannot sync the folder", d) + "; the next start of orlesk-build finishes the save";
     // The edits are on disk: the journal of them goes before the intent.
     if (!ed.hist.empty())
         journal_start();
@@ -302,19 +356,19 @@ void recover_save(const std::string &dir)
         std::vector<size_t> ls = linestarts(intent);
         for (int i = 1; i <= nlines(ls); i++) {
             std::string s = line_at(intent, ls, i);
-            // ".room.dat.build-XXXXXX" stands for room.dat.
-            size_t b = s.find(".build-");
-            if (s.size() < 2 || s[0] != '.' || b == std::string::npos)
+            std::string path = s.size() > 0 && s[0] == '/' ? s : dir + "/" + s;
+            std::string target = replaced(path);
+            if (target.empty())
                 continue;
-            std::string target = s.substr(1, b - 1);
-            done.push_back(target);
-            if (access((dir + "/" + s).c_str(), F_OK) != 0)
+            done.push_back(base_of(target));
+            if (access(path.c_str(), F_OK) != 0)
                 continue;  // renamed before the kill
-            if (rename((dir + "/" + s).c_str(), (dir + "/" + target).c_str()) != 0) {
+            if (rename(path.c_str(), target.c_str()) != 0) {
                 fprintf(stderr, "orlesk-build: cannot finish the interrupted save of %s: %s\n", target.c_str(),
                         strerror(errno));
                 exit(1);
             }
+            syncdir(folder_of(target));
         }
         syncdir(dir);
         journal_start();

@@ -125,13 +125,11 @@ meaning readsource()
         return m;
     // The whole text of each room, as a look prints it.
     m.body.assign(m.w.nrooms + 1, "");
-    for (int r = 1; r <= m.w.nrooms; r++) {
+    static int want;  // the room the game's reader is run for
+    for (want = 1; want <= m.w.nrooms; want++) {
         checkplat_output().clear();
-        int16_t keep = pl.curloc;
-        pl.curloc = (int16_t)r;
-        checkplat_run([] { roomdesc(0); });
-        pl.curloc = keep;
-        m.body[r] = checkplat_output();
+        checkplat_run([] { roomtext(want, 0); });
+        m.body[want] = checkplat_output();
     }
     // Objects and NPC types where the file puts them, random ones as 0.
     reading = &m;
