@@ -320,6 +320,8 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
         return false;
     }
     std::string w = word.empty() ? (npcs ? "creature" : "thing") : word;
+    // "an owl", "a cup": the article a reader expects.
+    std::string a = std::string("aeiou").find(w[0]) != std::string::npos ? "an" : "a";
     record t;
     if (npcs) {
         // Values for the day the game uses them: a weak, peaceful creature.
@@ -327,12 +329,12 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
         for (int k = 0; k < NPCNUMS; k++)
             t.num[k] = d[k];
         t.count = 1;
-        t.text[T_TITLE] = "A " + w + " is here.";
+        t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " is here.";
     } else {
         t.num[O_CURLOC] = c.here;
-        t.text[T_TITLE] = "A " + w + " lies here.";
+        t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " lies here.";
     }
-    t.text[T_SHORT] = "a " + w;
+    t.text[T_SHORT] = a + " " + w;
     t.text[T_SYN1] = "null";
     t.text[T_SYN2] = "null";
     t.text[T_SYN3] = "null";

@@ -262,9 +262,11 @@ bool make(bool npcs, const std::string &args)
     if (!apply_edit(next, std::string(npcs ? "mnew" : "onew") + (args.empty() ? "" : " " + word),
                     asmeant(next, npcs)))
         return false;
+    recfile nf;
+    recsplit(t, npcs, &nf, &msg);
     say("Made %s %s, %s, starting here in room %d; %s %s sets its fields.\n", kind(npcs),
-        number(npcs, i).c_str(), ("a " + (word.empty() ? std::string(npcs ? "creature" : "thing") : word)).c_str(),
-        ed.here, npcs ? "medit" : "oedit", number(npcs, i).c_str());
+        number(npcs, i).c_str(), recordof(nf, i).text[T_SHORT].c_str(), ed.here,
+        npcs ? "medit" : "oedit", number(npcs, i).c_str());
     warn(w);
     return true;
 }
