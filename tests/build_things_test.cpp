@@ -589,6 +589,8 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         {"oset 0 title", "must not be empty"},
         {"oedit", "Usage: oedit N|WORD"},
         {"odel 2", "there is no object 2"},
+        {"onew brass lantern", "Usage: onew [WORD]: one word"},
+        {"onew Nullity", "begins with null"},
         {"mset 0 copies 2", "there is no NPC type 0 (types are 1 to 1)"},
         {"mset dog copies 101", "from 0 to 100"},
         {"mset dog synonyms null hound", "must not be null"},

@@ -254,7 +254,11 @@ bool make(bool npcs, const std::string &args)
     texts next = ed_world();
     std::string t = *next.f[npcs ? F_NPC : F_OBJ], msg;
     int i;
-    std::string word = lower(firstword(args, nullptr));
+    std::string more;
+    std::string word = lower(firstword(args, &more));
+    if (!more.empty())
+        return fail("Usage: %s [WORD]: one word, its name (%s sets the title and the rest).",
+                    npcs ? "mnew" : "onew", npcs ? "mset" : "oset");
     std::vector<std::string> w;
     if (!thing_new(t, npcs, word, context(&f, -1), &i, &msg, &w))
         return fail("%s", msg.c_str());
