@@ -588,6 +588,26 @@ TEST(Opening, AWorldTheGameCannotLoadIsRefusedWithTheReport)
     fs::remove_all(d);
 }
 
+TEST(Opening, AFifoForAFileIsNoFileAndDoesNotHang)
+{
+    files f = row_world(3);
+    f.erase("room.dat");
+    std::string d = make_dir(f);
+    ASSERT_EQ(mkfifo((d + "/room.dat").c_str(), 0600), 0);
+    result r = build(d, "quit\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("room.dat:0: error:"), std::string::npos) << r.err;
+    // A help file that is a FIFO is a missing one, and a save passes it by.
+    fs::remove(d + "/room.dat");
+    std::ofstream(d + "/room.dat", std::ios::binary) << row_world(3)["room.dat"];
+    fs::remove(d + "/help.dat");
+    ASSERT_EQ(mkfifo((d + "/help.dat").c_str(), 0600), 0);
+    r = build(d, "goto 2\nname Hall.\nsave\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Saved room.dat."), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
 TEST(Opening, TheCheckersReportComesFirst)
 {
     files f = row_world(3);
@@ -766,6 +786,22 @@ void killed_after_twenty(int sig)
 TEST(Journal, SigkillAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGKILL); }
 TEST(Journal, SigtermAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGTERM); }
 TEST(Journal, HangupAfterTwentyEditsLosesNothing) { killed_after_twenty(SIGHUP); }
+
+TEST(Journal, AFailingScriptAfterAReplayKeepsTheReplayedEdits)
+{
+    std::string d = make_dir(row_world(3));
+    result r = build(d, "dig up Loft.\n");
+    ASSERT_EQ(r.status, 0);
+    r = build(d, "name Attic.\nfrobnicate\n", {"--replay"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the replayed edits stay in"), std::string::npos) << r.err;
+    r = build(d, "save\n", {"--replay"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    meaning m = readback(d);
+    ASSERT_EQ(m.w.nrooms, 4);
+    EXPECT_EQ(m.body[4], "Loft.\n");  // not the failed script's Attic
+    fs::remove_all(d);
+}
 
 TEST(Journal, TheEndOfInputKeepsTheEditsAndDiscardForgetsThem)
 {

@@ -2,8 +2,8 @@
 //
 // Adding a command: write `bool handler(const std::string &args)` (args: the
 // line after the command word, leading blanks removed) and add a row
-// {word, usage, help, handler, changes} to a table: `core_commands` here,
-// `thing_commands` in things.cpp. A row with changes = true may call
+// {word, usage, help, handler, changes[, more]} to a table: `core_commands`
+// here, `thing_commands` in things.cpp. A row with changes = true may call
 // `apply_edit` once; everything else (undo, redo, the journal, `changes`,
 // `diff`, `status`, the check after the edit, the save) follows from it.
 // Adding an edit: copy `ed_world()`, change the texts with the line helpers
@@ -17,14 +17,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // ---- the world as text ----
 enum { F_ROOM, F_WAYS, F_OBJ, F_NPC, F_HELP, NFILES };
 extern const char *const filenames[NFILES];  // "room.dat" ...
 
-// A file's bytes, shared between the states of the undo history until one
-// changes it; null: the file is missing.
+// A file's bytes, never changed once made, so copies of a world share the
+// files they did not change; null: the file is missing.
 using ftext = std::shared_ptr<const std::string>;
 struct texts {
     std::array<ftext, NFILES> f;
@@ -205,6 +206,10 @@ std::string maketooldir(const std::string &dir);  // the same, made if missing
 void journal_start();                          // a fresh journal for the world as on disk
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();
+// The journal's length now, and, as a run ends, cutting it back to such a
+// length (0: away).
+off_t journal_size();
+void journal_cut(off_t size);
 bool journal_setaside();  // keeps the old list until a replay has journalled it anew
 void journal_replayed();
 // An earlier session's unsaved commands; true when there are some.

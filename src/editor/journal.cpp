@@ -70,10 +70,40 @@ bool journal_add(const std::string &line)
 {
     if (!journal_open())
         return false;
-    return writeall(jfd, line + "\n") && fdatasync(jfd) == 0;
+    off_t at = lseek(jfd, 0, SEEK_END);
+    if (writeall(jfd, line + "\n") && fdatasync(jfd) == 0)
+        return true;
+    // A line half written would join the next one: it goes.
+    if (at >= 0 && ftruncate(jfd, at) == 0)
+        lseek(jfd, at, SEEK_SET);
+    return false;
 }
 
 void journal_drop() { journal_start(); }
+
+off_t journal_size()
+{
+    struct stat st;
+    return stat(jpath().c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void journal_cut(off_t size)
+{
+    if (size <= 0) {
+        journal_start();
+        return;
+    }
+    if (jfd >= 0)
+        close(jfd);
+    jfd = -1;
+    if (truncate(jpath().c_str(), size) == 0) {
+        int fd = open(jpath().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
+}
 
 bool journal_pending(std::vector<std::string> &lines, bool &samebase)
 {

@@ -188,6 +188,7 @@ int main(int argc, char **argv)
         return 1;
     }
     pending(mode);
+    off_t replayed = journal_size();  // what a failing script gives back
     // A text given to $EDITOR in a session that ended before it was stored.
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
@@ -202,8 +203,12 @@ int main(int argc, char **argv)
     while (!ed.quit && readline(prompt(), line, true)) {
         run_line(line);
         if (ed.failed) {
-            // A script is its own record: a failed one leaves nothing behind.
-            journal_drop();
+            // A script is its own record: a failed one leaves nothing behind
+            // but the earlier session's edits it replayed.
+            journal_cut(replayed);
+            if (replayed > 0)
+                fprintf(stderr, "orlesk-build: the replayed edits stay in %s/journal, unsaved\n",
+                        tooldir(ed.dir).c_str());
             return 1;
         }
     }

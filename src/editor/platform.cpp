@@ -132,9 +132,10 @@ FILE *plat_fopen(const char *name, const char *mode)
         return f;
     }
     std::string p = i >= 0 && !paths[i].empty() ? paths[i] : folder + "/" + name;
+    // Only plain files: a FIFO would hang the reader.
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    if (stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     FILE *f = fopen(p.c_str(), mode);

@@ -182,9 +182,16 @@ std::string backup(const std::string &dir, const texts &t)
 std::string read_file(const std::string &path, bool &ok)
 {
     ok = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a plain file: a FIFO or a device named room.dat would hang the read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return "";
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return "";
+    }
     std::string s;
     char buf[65536];
     for (;;) {
