@@ -2,6 +2,7 @@
 // what it saved is read back with the game's own readers.
 #include "editor/editor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -177,7 +178,13 @@ std::vector<fixture> fixtures()
     // and without their last comma, no line end at the end of a file.
     odd["room.dat"] = "A world for the tests.\n\n~ 1 the first\nRoom 1.\n\nAfter a blank line.\n~\nRoom 2.\n~ 3 has a note\nRoom 3.\n~\n_\n";
     odd["ways.dat"] = "0,0,0,2,0,0\n1, 0, 0, 3, 0, 0,\n0,\n0,\n2,0,0,0,";
-    return {{"bundled", b}, {"bundled_crlf", bc}, {"odd", odd}, {"row", row_world(5, "TYPES OF OBJ'S: 0\n" + obj_record(2, "cup"), "TYPES OF NPC'S: 1\n" + npc_record(2, 0, "dog"))}};
+    files bcr;  // the old Macintosh's line ends, which the readers take too
+    for (auto &[n, t] : b) {
+        std::string c = t;
+        std::replace(c.begin(), c.end(), '\n', '\r');
+        bcr[n] = c;
+    }
+    return {{"bundled", b}, {"bundled_crlf", bc}, {"bundled_cr", bcr}, {"odd", odd}, {"row", row_world(5, "TYPES OF OBJ'S: 0\n" + obj_record(2, "cup"), "TYPES OF NPC'S: 1\n" + npc_record(2, 0, "dog"))}};
 }
 
 class RoundTrip : public ::testing::TestWithParam<fixture> {};
@@ -244,7 +251,7 @@ TEST_P(RoundTrip, ADugRoomLeavesTheOtherRoomsAsTheyWere)
     EXPECT_EQ(m.body[n + 1], "A dug room.\n");
     // The new lines end as the file's lines do; everything before them is kept.
     std::string room = slurp(d + "/room.dat");
-    std::string nl = f["room.dat"].find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string nl = eol_of(f["room.dat"]);
     size_t at = room.find("A dug room." + nl + "~" + nl);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(room.substr(0, at), f["room.dat"].substr(0, at));
