@@ -20,3 +20,18 @@ gtest_discover_tests(build_e2e)
 # The world's files through kills and I/O errors at every call of a save; needs strace.
 add_test(NAME buildsweep COMMAND bash ${CMAKE_SOURCE_DIR}/tests/buildsweep.sh $<TARGET_FILE:orlesk-build>)
 set_tests_properties(buildsweep PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+
+# Objects, NPCs and help, on the game's own readers, in-process and by script.
+add_executable(build_things_tests tests/build_things_test.cpp)
+target_link_libraries(build_things_tests orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
+target_compile_definitions(build_things_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data"
+                                                  ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
+add_dependencies(build_things_tests orlesk-build)
+gtest_discover_tests(build_things_tests)
+
+# play: both real programs in a pseudo-terminal.
+add_executable(build_play_tests tests/build_play_test.cpp)
+target_link_libraries(build_play_tests GTest::gtest_main util)
+target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
+add_dependencies(build_play_tests orlesk orlesk-build)
+gtest_discover_tests(build_play_tests)

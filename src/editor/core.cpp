@@ -55,11 +55,21 @@ static texts applied(const texts &t, const std::vector<delta> &ds, bool back)
 
 // ---- talking ----
 
+// Formatted whole, however long: a help text or a listing is never cut.
 static std::string vformat(const char *fmt, va_list ap)
 {
+    va_list again;
+    va_copy(again, ap);
     char buf[1024];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string s = buf;
+    if (n >= (int)sizeof buf) {
+        s.assign((size_t)n + 1, '\0');
+        vsnprintf(s.data(), s.size(), fmt, again);
+        s.resize((size_t)n);
+    }
+    va_end(again);
+    return s;
 }
 
 void say(const char *fmt, ...)

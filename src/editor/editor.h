@@ -125,6 +125,8 @@ struct command {
 };
 extern const std::vector<command> core_commands;
 extern const std::vector<command> thing_commands;  // things.cpp
+// What starts in room: "object 3: a ring, NPC type 1: a cat"; things.cpp.
+std::string starts_here(int room);
 extern const std::vector<command> room_commands;   // rooms.cpp
 // Runs one command line; false when it failed. "@N COMMAND" runs the
 // command in room N (the journal's form).

@@ -918,14 +918,7 @@ void showroom(int room)
             ex += lower(m.w.note[room]).find("one-way") != std::string::npos ? " (one-way)" : " (no way back!)";
     }
     say("[room %d] %s\n", room, ex.empty() ? "no exits" : ("exits: " + ex).c_str());
-    std::string starts;
-    for (size_t a = 0; a < m.objs.size(); a++)
-        if (m.objs[a].room == room)
-            starts += std::string(starts.empty() ? "" : ", ") + "object " + std::to_string(a);
-    for (size_t t = 0; t < m.npcs.size(); t++)
-        if (m.npcs[t].room == room)
-            starts += std::string(starts.empty() ? "" : ", ") + "NPC type " + std::to_string(t + 1) + " (" +
-                      std::to_string(m.npcs[t].count) + ")";
+    std::string starts = starts_here(room);
     if (!starts.empty() || !m.w.note[room].empty())
         say("[room %d] %s%s%s\n", room, m.w.note[room].empty() ? "" : ("note:" + m.w.note[room]).c_str(),
             !starts.empty() && !m.w.note[room].empty() ? "; " : "", starts.empty() ? "" : ("starts here: " + starts).c_str());

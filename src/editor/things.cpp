@@ -1,4 +1,655 @@
 // Objects, NPCs, help and the map: their commands join the editor here.
+// Every change is a new text of obj.dat, npc.dat or help.dat handed to
+// apply_edit, and checked against what the game's readers make of it.
 #include "editor/editor.h"
+#include "editor/outside.h"
+#include "editor/records.h"
+#include "game/state.h"
+#include "tools/check_platform.h"
+#include "world/world.h"
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <unistd.h>
 
-const std::vector<command> thing_commands = {};
+namespace {
+
+const char *fname(bool npcs)
+{
+    return npcs ? "npc.dat" : "obj.dat";
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+// The first word of s, and the rest after it.
+std::string firstword(const std::string &s, std::string *rest)
+{
+    std::string t = trim(s);
+    size_t sp = t.find_first_of(" \t");
+    if (rest)
+        *rest = sp == std::string::npos ? "" : trim(t.substr(sp));
+    return t.substr(0, sp);
+}
+
+fieldctx context(const recfile *f, int self)
+{
+    fieldctx c;
+    c.nrooms = ed.m.w.nrooms;
+    c.here = ed.here;
+    c.file = f;
+    c.self = self;
+    c.brief = &ed.m.w.brief;
+    return c;
+}
+
+// The file as it stands, cut into records; false (said) when it cannot be.
+bool records(bool npcs, recfile *f)
+{
+    const ftext &t = ed_world().f[npcs ? F_NPC : F_OBJ];
+    if (!t)
+        return fail("%s is missing: there is nothing to edit (orlesk-build --new makes a world).",
+                    fname(npcs));
+    std::string why;
+    if (!recsplit(*t, npcs, f, &why))
+        return fail("%s cannot be edited as it is: %s.", fname(npcs), why.c_str());
+    return true;
+}
+
+std::string number(bool npcs, int i)
+{
+    return std::to_string(npcs ? i + 1 : i);
+}
+
+const char *kind(bool npcs)
+{
+    return npcs ? "NPC type" : "object";
+}
+
+// ---- what the game's readers make of an edit ----
+
+bool same(const char *a, const std::string &b)
+{
+    return b == a;
+}
+
+std::string objects_asread(const recfile &f, const meaning &after)
+{
+    if ((int)f.recs.size() != maxobj + 1 || after.objs.size() != f.recs.size())
+        return "the game reads " + std::to_string(maxobj + 1) + " objects, not " +
+               std::to_string(f.recs.size());
+    for (int a = 0; a <= maxobj; a++) {
+        record r = recordof(f, a);
+        const o &x = obj[a];
+        bool ok = after.objs[a].room == r.num[O_CURLOC] && x.ac == r.num[O_AC] &&
+                  x.hitroll == r.num[O_HITROLL] && x.damroll == r.num[O_DAMROLL] &&
+                  x.food == r.num[O_FOOD] && x.water == r.num[O_WATER] && x.magic == r.num[O_MAGIC] &&
+                  x.worn == r.num[O_WORN] && same(x.title, r.text[T_TITLE]) &&
+                  same(x.small, r.text[T_SHORT]);
+        for (int k = 1; k <= 4; k++)
+            ok &= same(x.syn[k], r.text[T_SYN1 + k - 1]);
+        if (!ok)
+            return "the game reads object " + std::to_string(a) + " otherwise than meant";
+    }
+    return "";
+}
+
+std::string npcs_asread(const recfile &f, const meaning &after)
+{
+    if (filenpc != (int)f.recs.size() || after.npcs.size() != f.recs.size())
+        return "the game reads " + std::to_string(filenpc) + " NPC types, not " +
+               std::to_string(f.recs.size());
+    int next = 0;
+    for (int t = 0; t < filenpc; t++) {
+        record r = recordof(f, t);
+        if (after.npcs[t].room != r.num[M_CURLOC] || after.npcs[t].count != (r.count > 0 ? r.count : 0))
+            return "the game reads NPC type " + std::to_string(t + 1) + " otherwise than meant";
+        for (int c = 0; c < after.npcs[t].count; c++, next++) {
+            const n &x = npc[next];
+            const long long v[NPCNUMS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
+                                          x.ac, x.alignment, x.exp, x.gold, x.level, x.pos,
+                                          x.hitroll, x.damroll, x.bonus};
+            bool ok = same(x.title, r.text[T_TITLE]) && same(x.small, r.text[T_SHORT]);
+            for (int k = 1; k < NPCNUMS; k++)
+                ok &= v[k] == r.num[k];
+            for (int k = 1; k <= 4; k++)
+                ok &= same(x.syn[k], r.text[T_SYN1 + k - 1]);
+            if (!ok)
+                return "the game reads NPC " + std::to_string(next) + " otherwise than meant";
+        }
+    }
+    return next == maxnpc + 1 ? "" : "the game makes another number of NPCs";
+}
+
+// The check of an edit of obj.dat or npc.dat: the game's readers, run on
+// the new texts, load every record as the editor wrote it, and nothing
+// else of the world moved.
+std::function<std::string(const meaning &, const meaning &)> asmeant(const texts &next, bool npcs)
+{
+    return [next, npcs](const meaning &before, const meaning &after) {
+        recfile f;
+        std::string why;
+        if (!recsplit(*next.f[npcs ? F_NPC : F_OBJ], npcs, &f, &why))
+            return why;
+        // Loaded again here, so the tables hold exactly this file.
+        edplat_texts(next);
+        checkplat_run(npcs ? initnpc : initobj);
+        why = npcs ? npcs_asread(f, after) : objects_asread(f, after);
+        if (!why.empty())
+            return why;
+        meaning want = before;
+        (npcs ? want.npcs : want.objs) = npcs ? after.npcs : after.objs;
+        return differs(want, after);
+    };
+}
+
+void warn(const std::vector<std::string> &w)
+{
+    for (const std::string &s : w)
+        say("warning: %s\n", s.c_str());
+}
+
+// One field of record i set: the edit, its replay form, the builder told.
+bool setone(bool npcs, int i, const std::string &fieldname, const std::string &value, bool quiet = false)
+{
+    recfile f;
+    if (!records(npcs, &f))
+        return false;
+    texts next = ed_world();
+    std::string t = *next.f[npcs ? F_NPC : F_OBJ], msg;
+    std::vector<std::string> w;
+    if (!thing_set(t, npcs, i, fieldname, value, context(&f, i), &msg, &w))
+        return fail("%s", msg.c_str());
+    if (t == *next.f[npcs ? F_NPC : F_OBJ]) {
+        say("%s %s already has that.\n", kind(npcs), number(npcs, i).c_str());
+        return true;
+    }
+    next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
+    std::string name = findfield(npcs, fieldname, &msg)->name;
+    std::string line = std::string(npcs ? "mset " : "oset ") + number(npcs, i) + " " + name + " " + value;
+    if (!apply_edit(next, line, asmeant(next, npcs)))
+        return false;
+    warn(w);
+    if (!quiet) {
+        recfile nf;
+        recsplit(t, npcs, &nf, &msg);
+        const field *fd = findfield(npcs, name, &msg);
+        record r = recordof(nf, i);
+        std::string v = showfield(npcs, *fd, r, context(&nf, i));
+        say("%s %s: %s is now %s\n", kind(npcs), number(npcs, i).c_str(), name.c_str(), v.c_str());
+    }
+    return true;
+}
+
+// "N|WORD" at the start of args: the record, or -1 (said).
+int which(const recfile &f, const std::string &w)
+{
+    std::string msg;
+    int i = thing_find(f, w, &msg);
+    if (i < 0)
+        fail("%s", msg.c_str());
+    return i;
+}
+
+// The record a command's whole argument names, the file cut into *f; -1
+// (said, with the command's usage when there is no argument).
+int pick(bool npcs, const std::string &args, const char *usage, recfile *f)
+{
+    if (!records(npcs, f))
+        return -1;
+    if (trim(args).empty()) {
+        fail("Usage: %s", usage);
+        return -1;
+    }
+    return which(*f, trim(args));
+}
+
+bool list(bool npcs, const std::string &args)
+{
+    recfile f;
+    if (!records(npcs, &f))
+        return false;
+    if (lower(args) == "here") {
+        std::vector<std::string> h = thing_here(f, ed.here);
+        if (h.empty())
+            say("No %s starts in room %d.\n", npcs ? "NPC" : "object", ed.here);
+        for (const std::string &s : h)
+            say("  %s\n", s.c_str());
+        return true;
+    }
+    say("%s", thing_list(f, args, context(&f, -1)).c_str());
+    if (args.empty()) {
+        size_t n = f.recs.size();
+        long long c = npccopies(f);
+        if (npcs)
+            say("%zu type%s, %lld NPC%s of at most %d.\n", n, n == 1 ? "" : "s", c, c == 1 ? "" : "s",
+                MAXNPCS);
+        else
+            say("%zu object%s of at most %d.\n", n, n == 1 ? "" : "s", MAXOBJS);
+    }
+    return true;
+}
+
+bool make(bool npcs, const std::string &args)
+{
+    recfile f;
+    if (!records(npcs, &f))
+        return false;
+    texts next = ed_world();
+    std::string t = *next.f[npcs ? F_NPC : F_OBJ], msg;
+    int i;
+    std::string more;
+    std::string word = lower(firstword(args, &more));
+    if (!more.empty())
+        return fail("Usage: %s [WORD]: one word, its name (%s sets the title and the rest).",
+                    npcs ? "mnew" : "onew", npcs ? "mset" : "oset");
+    std::vector<std::string> w;
+    if (!thing_new(t, npcs, word, context(&f, -1), &i, &msg, &w))
+        return fail("%s", msg.c_str());
+    next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
+    if (!apply_edit(next, std::string(npcs ? "mnew" : "onew") + (args.empty() ? "" : " " + word),
+                    asmeant(next, npcs)))
+        return false;
+    recfile nf;
+    recsplit(t, npcs, &nf, &msg);
+    say("Made %s %s, %s, starting here in room %d; %s %s sets its fields.\n", kind(npcs),
+        number(npcs, i).c_str(), recordof(nf, i).text[T_SHORT].c_str(), ed.here,
+        npcs ? "medit" : "oedit", number(npcs, i).c_str());
+    warn(w);
+    return true;
+}
+
+bool setline(bool npcs, const std::string &args)
+{
+    recfile f;
+    if (!records(npcs, &f))
+        return false;
+    std::string rest, value;
+    std::string w = firstword(args, &rest);
+    std::string field = firstword(rest, &value);
+    if (w.empty() || field.empty())
+        return fail("Usage: %s N FIELD VALUE (help %s lists the fields).", npcs ? "mset" : "oset",
+                    npcs ? "mset" : "oset");
+    int i = which(f, w);
+    if (i < 0)
+        return false;
+    // The value as typed, inner blanks kept: a title is a sentence.
+    size_t at = args.find(field, args.find(w) + w.size()) + field.size();
+    value = trim(args.substr(at));
+    return setone(npcs, i, field, value);
+}
+
+bool place(bool npcs, const std::string &args)
+{
+    recfile f;
+    int i = pick(npcs, args, npcs ? "mplace N (it then starts in this room)." : "oplace N (it then starts in this room).", &f);
+    return i >= 0 && setone(npcs, i, "start", std::to_string(ed.here));
+}
+
+bool drop(bool npcs, const std::string &args)
+{
+    recfile f;
+    int i = pick(npcs, args, npcs ? "mdel N." : "odel N.", &f);
+    if (i < 0)
+        return false;
+    std::string name = recordof(f, i).text[T_SHORT];
+    texts next = ed_world();
+    std::string t = *next.f[npcs ? F_NPC : F_OBJ], msg;
+    if (!thing_delete(t, npcs, i, &msg))
+        return fail("%s", msg.c_str());
+    next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
+    if (!apply_edit(next, std::string(npcs ? "mdel " : "odel ") + number(npcs, i), asmeant(next, npcs)))
+        return false;
+    int last = (int)f.recs.size() - 1;
+    say("Deleted %s %s, %s.%s\n", kind(npcs), number(npcs, i).c_str(), name.c_str(),
+        i < last ? (" Those after it are renumbered: " + number(npcs, i + 1) + " is now " +
+                    number(npcs, i) + ", and so on.").c_str()
+                 : "");
+    return true;
+}
+
+// The menu: the fields numbered, "FIELD VALUE" or "NUMBER VALUE" sets one,
+// "." ends. Each change is one edit, undone one by one.
+bool menu(bool npcs, const std::string &args)
+{
+    recfile f;
+    int i = pick(npcs, args, npcs ? "medit N|WORD." : "oedit N|WORD.", &f);
+    if (i < 0)
+        return false;
+    const std::vector<field> &fields = npcs ? npcfields() : objfields();
+    auto show = [&]() {
+        recfile now;
+        if (!records(npcs, &now))
+            return false;
+        record r = recordof(now, i);
+        say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
+        say("%s", showrecord(npcs, r, context(&now, i)).c_str());
+        if (!ed.script)
+            say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n",
+                npcs ? "mset" : "oset");
+        return true;
+    };
+    if (!show())
+        return false;
+    std::string prompt = std::string(npcs ? "medit " : "oedit ") + number(npcs, i) + "> ";
+    std::string l;
+    while (readline(prompt, l)) {
+        ed.cmdline = ed.lineno;  // a script's failure names the menu's own line
+        std::string value;
+        std::string w = firstword(l, &value);
+        if (w == "." || w == "done" || w == "q" || w == "quit")
+            return true;
+        if (w.empty()) {
+            show();
+            continue;
+        }
+        if (w == "help" || w == "?") {
+            say("%s", fieldhelp(npcs).c_str());
+            continue;
+        }
+        if (isdigit((unsigned char)w[0])) {
+            int k = atoi(w.c_str());
+            if (k < 1 || k > (int)fields.size()) {
+                fail("The fields are numbered 1 to %zu.", fields.size());
+                if (ed.failed)
+                    return false;
+                continue;
+            }
+            w = fields[k - 1].name;
+        }
+        if (!setone(npcs, i, w, value) && ed.failed)
+            return false;
+    }
+    return true;
+}
+
+// ---- help entries ----
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+const std::string &helptext()
+{
+    static const std::string none;
+    return ed_world().f[F_HELP] ? *ed_world().f[F_HELP] : none;
+}
+
+// The game's own lookup of topic in the new help file prints body.
+std::function<std::string(const meaning &, const meaning &)> helpasmeant(const texts &next, const std::string &topic,
+                                                                      const std::vector<std::string> &body)
+{
+    return [next, topic, body](const meaning &before, const meaning &after) {
+        std::string why = differs(before, after);
+        if (!why.empty() || body.empty())
+            return why;
+        edplat_texts(next);
+        snprintf(response, sizeof response, "help %.24s", topic.c_str());
+        checkplat_output().clear();
+        checkplat_run(longhelp);
+        std::string want;
+        for (const std::string &l : body)
+            want += l + "\n";
+        std::string got = checkplat_output();
+        checkplat_output().clear();
+        // A shorter topic found first is warned of, not refused.
+        if (got.find(want) == std::string::npos && helplookup(helpsplit(*next.f[F_HELP]), topic) ==
+                                                       helpfind(helpsplit(*next.f[F_HELP]), topic))
+            return std::string("the game's help shows another text for ") + topic;
+        return std::string();
+    };
+}
+
+bool c_helps(const std::string &)
+{
+    if (!ed_world().f[F_HELP])
+        return fail("help.dat is missing: hedit TOPIC makes it with its first entry.");
+    say("%s", helplist(helpsplit(helptext())).c_str());
+    return true;
+}
+
+bool c_hedit(const std::string &args)
+{
+    std::string topic = trim(args);
+    if (topic.empty() || topic.find_first_of(" \t") != std::string::npos)
+        return fail("Usage: hedit TOPIC (one word, as a player types help TOPIC).");
+    std::string text = ed_world().f[F_HELP] ? helptext() : "_\n";
+    std::vector<std::string> body = help_body(text, topic);
+    bool fresh = body.empty();
+    if (fresh)
+        body = {upper(topic)};
+    auto check = [&](const std::vector<std::string> &b) {
+        std::string msg;
+        std::vector<std::string> w;
+        return helpcheck(helpsplit(text), topic, b, &msg, &w) ? std::string() : msg;
+    };
+    auto split = [](const std::string &t) {
+        std::vector<std::string> out;
+        size_t at = 0;
+        while (at < t.size()) {
+            size_t e = t.find('\n', at);
+            e = e == std::string::npos ? t.size() : e;
+            std::string l = t.substr(at, e - at);
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            out.push_back(l);
+            at = e + 1;
+        }
+        while (!out.empty() && trim(out.back()).empty())
+            out.pop_back();
+        return out;
+    };
+    if (has_editor()) {
+        std::string t;
+        for (const std::string &l : body)
+            t += l + "\n";
+        bool given = false;
+        edit_text(t, [&](const std::string &s) { return check(split(s)); }, given);
+        if (!given)
+            return fail("The help for %s is unchanged.", topic.c_str());
+        body = split(t);
+    } else {
+        if (!ed.script) {
+            say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
+            for (size_t k = 0; k < body.size() && !fresh; k++)
+                say("  | %s\n", body[k].c_str());
+            say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
+        }
+        if (!readlines(body))
+            return fail("The input ended before the line holding only \".\": nothing stored.");
+        std::string why = check(body);
+        if (!why.empty())
+            return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
+    }
+    std::string msg;
+    std::vector<std::string> w;
+    if (!help_put(text, topic, body, &msg, &w))
+        return fail("%s", msg.c_str());
+    texts next = ed_world();
+    next.f[F_HELP] = maketext(text);
+    std::string line = "hedit " + topic;
+    for (const std::string &l : body)
+        line += "\n" + (l.size() > 0 && l[0] == '.' ? "." + l : l);
+    line += "\n.";
+    if (!apply_edit(next, line, helpasmeant(next, topic, body)))
+        return false;
+    warn(w);
+    say("%s the help for %s (%zu lines).\n", fresh ? "Added" : "Stored", topic.c_str(), body.size());
+    return true;
+}
+
+bool c_hdel(const std::string &args)
+{
+    std::string topic = trim(args);
+    if (topic.empty())
+        return fail("Usage: hdel TOPIC.");
+    if (!ed_world().f[F_HELP])
+        return fail("help.dat is missing.");
+    std::string text = helptext(), msg;
+    std::vector<std::string> w;
+    if (!help_delete(text, topic, &msg, &w))
+        return fail("%s", msg.c_str());
+    texts next = ed_world();
+    next.f[F_HELP] = maketext(text);
+    if (!apply_edit(next, "hdel " + topic, helpasmeant(next, topic, {})))
+        return false;
+    warn(w);
+    say("Deleted the help for %s.\n", topic.c_str());
+    return true;
+}
+
+// ---- the map and the trial ----
+
+bool c_map(const std::string &args)
+{
+    std::string path = trim(args);
+    if (path.empty())
+        return fail("Usage: map FILE (FILE.dot, or FILE.svg or FILE.png through Graphviz).");
+    std::string why = write_mapfile(ed.m.w, ed.here, path);
+    if (!why.empty())
+        return fail("map: %s.", why.c_str());
+    say("Wrote the map of %d rooms to %s, room %d (here) marked.\n", ed.m.w.nrooms, path.c_str(), ed.here);
+    return true;
+}
+
+bool c_play(const std::string &args)
+{
+    if (!trim(args).empty())
+        return fail("Usage: play (the world as it stands, from this room).");
+    if (ed.script)
+        return fail("play needs a terminal: the game is played with keys.");
+    std::string game = find_game();
+    if (game.empty())
+        return fail("Cannot find the game: orlesk is neither beside orlesk-build nor on PATH.");
+    const char *tmp = getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    std::string tmpl = base + "/orlesk-trial-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        return fail("Cannot make a folder for the trial in %s: %s.", base.c_str(), strerror(errno));
+    std::string dir = name.data();
+    std::vector<std::pair<int, std::string>> files;
+    for (int f = 0; f < NFILES; f++)
+        if (ed_world().f[f])
+            files.push_back({f, *ed_world().f[f]});
+    std::string why = write_files(dir, files);
+    // The trial's own character, never the builder's player.dat.
+    if (why.empty()) {
+        FILE *p = fopen((dir + "/player.dat").c_str(), "w");
+        std::string pl = trial_player();
+        if (!p || fwrite(pl.data(), 1, pl.size(), p) != pl.size())
+            why = "cannot write the trial's player.dat";
+        if (p && fclose(p) != 0)
+            why = "cannot write the trial's player.dat";
+    }
+    int status = 0, sig = 0;
+    if (why.empty()) {
+        say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
+            unsaved() ? " (unsaved edits included)" : "", ed.here);
+        why = play_game(game, dir, ed.here, &status, &sig);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (sig)
+        raise(sig);
+    if (!why.empty())
+        return fail("play: %s.", why.c_str());
+    say("\nBack in orlesk-build; nothing of the trial was kept.\n");
+    showroom(ed.here);
+    return true;
+}
+
+bool c_objects(const std::string &a) { return list(false, trim(a)); }
+bool c_onew(const std::string &a) { return make(false, a); }
+bool c_oedit(const std::string &a) { return menu(false, a); }
+bool c_oset(const std::string &a) { return setline(false, a); }
+bool c_odel(const std::string &a) { return drop(false, a); }
+bool c_oplace(const std::string &a) { return place(false, a); }
+bool c_npcs(const std::string &a) { return list(true, trim(a)); }
+bool c_mnew(const std::string &a) { return make(true, a); }
+bool c_medit(const std::string &a) { return menu(true, a); }
+bool c_mset(const std::string &a) { return setline(true, a); }
+bool c_mdel(const std::string &a) { return drop(true, a); }
+bool c_mplace(const std::string &a) { return place(true, a); }
+
+}  // namespace
+
+// What help oset and help mset add: the fields, from the one list.
+static const char *fieldlist(bool npcs)
+{
+    static const std::string o = "The fields of an object:\n" + fieldhelp(false);
+    static const std::string m = "The fields of an NPC type:\n" + fieldhelp(true);
+    return npcs ? m.c_str() : o.c_str();
+}
+
+std::string starts_here(int room)
+{
+    std::string s;
+    for (bool npcs : {false, true}) {
+        const ftext &t = ed_world().f[npcs ? F_NPC : F_OBJ];
+        recfile f;
+        std::string why;
+        if (t && recsplit(*t, npcs, &f, &why)) {
+            for (const std::string &x : thing_here(f, room))
+                s += (s.empty() ? "" : ", ") + x;
+            continue;
+        }
+        // A file the records cannot be cut from: by number, as the readers found them.
+        const std::vector<thing> &found = npcs ? ed.m.npcs : ed.m.objs;
+        for (size_t i = 0; i < found.size(); i++)
+            if (found[i].room == room)
+                s += (s.empty() ? "" : ", ") + std::string(kind(npcs)) + " " + number(npcs, (int)i);
+    }
+    return s;
+}
+
+const std::vector<command> thing_commands = {
+    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects, false,
+     "  Each with its number, short name, start and slot. Objects count from 0.\n"},
+    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, true, fieldlist(false)},
+    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, true, fieldlist(false)},
+    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true, fieldlist(false)},
+    {"odel", "odel N", "deletes an object; the later ones move down", c_odel, true},
+    {"oplace", "oplace N", "makes an object start in this room", c_oplace, true},
+    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs, false,
+     "  Each with its number, short name, start and copies. Types count from 1.\n"},
+    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, true, fieldlist(true)},
+    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, true, fieldlist(true)},
+    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true, fieldlist(true)},
+    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel, true},
+    {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace, true},
+    {"helps", "helps", "lists the help entries against the short screen", c_helps, false,
+     "  The topics the game's short help screen names are marked, and one that\n"
+     "  no entry answers is named.\n"},
+    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit, true,
+     "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
+     "  its heading line first. A new topic goes before the end of the file.\n"},
+    {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel, true},
+    {"map", "map FILE", "writes the map with this room marked", c_map, false,
+     "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
+     "  Graphviz's dot, when it is installed.\n"},
+    {"play", "play", "plays the world as it stands, from this room", c_play, false,
+     "  The game on a scratch copy, unsaved edits included, with a character of\n"
+     "  its own in this room; quit it to come back. Nothing of it is kept, and\n"
+     "  your own player.dat is never touched.\n"},
+};

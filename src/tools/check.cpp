@@ -291,7 +291,7 @@ static std::vector<std::vector<int>> passages(const worldview &w)
     return back;
 }
 
-void write_map(const worldview &w, std::ostream &out)
+void write_map(const worldview &w, std::ostream &out, int here)
 {
     out << "digraph world {\n";
     out << "  node [shape=box];\n";
@@ -309,6 +309,10 @@ void write_map(const worldview &w, std::ostream &out)
         }
         if (!w.reached[r])
             attrs += ", color=gray, fontcolor=gray";
+        if (r == here) {
+            label += "\\n(you are here)";
+            attrs += ", penwidth=3, color=blue, fontcolor=blue";
+        }
         out << "  r" << r << " [label=\"" << label << "\"" << attrs << "];\n";
         for (int k = 1; k <= 6; k++)
             blocked |= w.exits[r][k] == BLOCKED && w.nrooms < BLOCKED;

@@ -34,5 +34,6 @@ worldview check_world(const std::string &dir);
 std::string diagline(const diagnostic &d);
 bool has_errors(const worldview &w);
 
-// The rooms and exits as a Graphviz DOT graph.
-void write_map(const worldview &w, std::ostream &out);
+// The rooms and exits as a Graphviz DOT graph; room `here` (0: none) is
+// marked as the one a builder stands in.
+void write_map(const worldview &w, std::ostream &out, int here = 0);

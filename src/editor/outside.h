@@ -1,0 +1,23 @@
+// What orlesk-build hands to other programs: the map to Graphviz, a trial
+// of the world to the game.
+#pragma once
+#include "tools/check.h"
+#include <string>
+#include <vector>
+
+// Writes the checker's map of w, room `here` marked, to path: DOT for .dot,
+// Graphviz's dot makes .svg and .png. The file is replaced whole or not at
+// all. "" or what went wrong, with what to do.
+std::string write_mapfile(const worldview &w, int here, const std::string &path);
+
+// The game beside this program, or on PATH; "" when there is none.
+std::string find_game();
+// A character for a trial: the player file's three lines.
+std::string trial_player();
+// Runs the game in dir on this terminal, with the character brought to
+// room `room` through the game's own warp before the builder sees it.
+// Returns "" or what went wrong; *status gets the game's exit status, *sig
+// a signal that came to end the editor meanwhile (0: none), for the caller
+// to take once the trial is cleaned up.
+std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
+                      int *sig);

@@ -1,0 +1,386 @@
+// A trial of the world: the real game on a pseudo-terminal of its own,
+// passed through to the builder's terminal once the game's own warp has
+// brought the character to the builder's room.
+#include "editor/outside.h"
+#include "game/state.h"
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t got_winch, got_chld, got_end;
+int wake[2] = {-1, -1};
+
+void onsignal(int sig)
+{
+    int e = errno;
+    if (sig == SIGWINCH)
+        got_winch = 1;
+    else if (sig == SIGCHLD)
+        got_chld = 1;
+    else
+        got_end = sig;
+    if (wake[1] >= 0) {
+        char c = 0;
+        (void)!write(wake[1], &c, 1);
+    }
+    errno = e;
+}
+
+bool executable(const std::string &p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
+}
+
+uint64_t now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000 + (uint64_t)t.tv_nsec / 1000000;
+}
+
+// What the builder sees while the game starts: nothing of its text until
+// the warp has been answered, though every escape sequence goes through,
+// so that the terminal answers the game's questions about it and the
+// screen and colours are as the game set them.
+struct filter {
+    enum phases { START, QUESTION, ANSWER, PASS };
+    phases phase = START;
+    int room = 1;
+    std::string seen;     // the text so far, for the marks below
+    int esc = 0;          // inside an escape sequence: 1 after ESC, 2 in CSI
+    std::string held;     // text not shown yet, shown if the game ends early
+    std::string toshow;   // bytes for the builder's terminal
+    std::string totype;   // keys for the game
+    uint64_t since = 0;   // when the game last wrote or was answered
+    int ends = 0;         // line ends after the warp's answer
+
+    void next(phases p)
+    {
+        phase = p;
+        seen.clear();
+        since = now_ms();
+    }
+
+    bool found(const char *mark) { return seen.find(mark) != std::string::npos; }
+
+    void feed(const char *buf, size_t n)
+    {
+        since = now_ms();
+        for (size_t i = 0; i < n; i++) {
+            char c = buf[i];
+            if (phase == PASS) {
+                toshow += c;
+                continue;
+            }
+            // Escape sequences: ESC, then a CSI's parameters up to its final byte.
+            if (esc == 0 && c == '\x1b') {
+                esc = 1;
+                toshow += c;
+                continue;
+            }
+            if (esc == 1) {
+                toshow += c;
+                esc = c == '[' ? 2 : 0;
+                continue;
+            }
+            if (esc == 2) {
+                toshow += c;
+                if (c >= 0x40 && c <= 0x7e)
+                    esc = 0;
+                continue;
+            }
+            if (phase == ANSWER) {
+                // The answer's echo and the two line ends after it; then the room.
+                held += c;
+                if (c == '\n' && ++ends == 2) {
+                    next(PASS);
+                    held.clear();
+                }
+                continue;
+            }
+            held += c;
+            seen += c;
+            if (seen.size() > 4096)
+                seen.erase(0, 2048);
+            step();
+        }
+    }
+
+    // The game's own marks, each answered as a player would: its waits
+    // for a key (the banner, a terminal without colour), then its prompt.
+    void step()
+    {
+        if (phase == START && (found("Press enter to continue..") || found("Press a key to continue..."))) {
+            totype += "\r";
+            seen.clear();
+        } else if (phase == START && found(" leader: ") && seen.size() >= 3 &&
+                   seen.compare(seen.size() - 3, 3, "%> ") == 0) {
+            totype += "warp\r";
+            next(QUESTION);
+        } else if (phase == QUESTION && found("Please enter a roomnumber from 1 to ") &&
+                   seen.back() == ' ' && seen[seen.size() - 2] == ':') {
+            totype += std::to_string(room) + "\r";
+            next(ANSWER);
+        }
+    }
+
+    // The game went quiet before it came where it should (an error, a
+    // question of its own): the builder gets it from here on, with what
+    // was held.
+    void giveup()
+    {
+        if (phase == PASS)
+            return;
+        toshow += held;
+        held.clear();
+        phase = PASS;
+    }
+};
+
+bool writeall(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd p = {fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+void copysize(int from, int to)
+{
+    winsize ws;
+    if (ioctl(from, TIOCGWINSZ, &ws) == 0)
+        ioctl(to, TIOCSWINSZ, &ws);
+}
+
+}  // namespace
+
+std::string find_game()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string dir(self);
+        dir = dir.substr(0, dir.rfind('/'));
+        // Beside it in a build, in the games folder once installed.
+        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
+            if (executable(at + "/orlesk"))
+                return at + "/orlesk";
+    }
+    const char *path = getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= p.size()) {
+        size_t e = p.find(':', at);
+        if (e == std::string::npos)
+            e = p.size();
+        std::string d = e > at ? p.substr(at, e - at) : ".";
+        if (executable(d + "/orlesk"))
+            return d + "/orlesk";
+        at = e + 1;
+    }
+    return "";
+}
+
+std::string trial_player()
+{
+    // A new character's values, as the game makes one, named for the trial.
+    return std::string("Builder\n") + levtitle[1] + "\n27,90,80,0,0,20000,1\n";
+}
+
+std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
+                      int *sig)
+{
+    *status = -1;
+    *sig = 0;
+    if (!isatty(0) || !isatty(1))
+        return "play needs a terminal: the game is played with keys";
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0)
+            close(master);
+        return std::string("cannot make a terminal for the game: ") + strerror(errno);
+    }
+    std::string slave = ptsname(master);
+    termios saved;
+    tcgetattr(0, &saved);
+    copysize(0, master);
+    if (pipe(wake) != 0) {
+        close(master);
+        return std::string("cannot start the game: ") + strerror(errno);
+    }
+    fcntl(wake[0], F_SETFL, O_NONBLOCK);
+    fcntl(wake[1], F_SETFL, O_NONBLOCK);
+    fcntl(wake[0], F_SETFD, FD_CLOEXEC);
+    fcntl(wake[1], F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+
+    struct sigaction sa = {}, old_winch, old_chld, old_term, old_hup, old_int, old_quit;
+    sa.sa_handler = onsignal;
+    sigemptyset(&sa.sa_mask);
+    got_winch = 0;
+    got_chld = 0;
+    got_end = 0;
+    sigaction(SIGWINCH, &sa, &old_winch);
+    sigaction(SIGCHLD, &sa, &old_chld);
+    sigaction(SIGTERM, &sa, &old_term);
+    sigaction(SIGHUP, &sa, &old_hup);
+    sigaction(SIGINT, &sa, &old_int);
+    sigaction(SIGQUIT, &sa, &old_quit);
+
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The game's own session, with the new terminal as its own.
+        setsid();
+        int s = open(slave.c_str(), O_RDWR);
+        if (s < 0)
+            _exit(127);
+        ioctl(s, TIOCSCTTY, 0);
+        dup2(s, 0);
+        dup2(s, 1);
+        dup2(s, 2);
+        // Nothing of the editor's (its lock, its journal) goes with the game.
+        long top = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (top > 0 && top < 4096 ? top : 4096); fd++)
+            close(fd);
+        for (int sig : {SIGWINCH, SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGPIPE})
+            signal(sig, SIG_DFL);
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(game.c_str(), "orlesk", (char *)nullptr);
+        _exit(127);
+    }
+    std::string why;
+    if (pid < 0)
+        why = std::string("cannot start the game: ") + strerror(errno);
+
+    // The builder's keys go to the game as they come.
+    termios raw = saved;
+    cfmakeraw(&raw);
+    cc_t susp = (saved.c_lflag & ISIG) ? saved.c_cc[VSUSP] : 0;
+    if (pid > 0)
+        tcsetattr(0, TCSADRAIN, &raw);
+
+    filter f;
+    f.room = room;
+    f.since = now_ms();
+    bool ended = pid < 0, outdone = pid < 0;
+    int st = 0;
+    uint64_t hungup = 0;
+    while (!outdone || !ended) {
+        if (got_winch) {
+            got_winch = 0;
+            copysize(0, master);
+        }
+        if (got_end && !hungup) {
+            // The builder's terminal or session is going: the game leaves as on a hang-up.
+            kill(pid, SIGHUP);
+            hungup = now_ms();
+        }
+        if (hungup && !ended && now_ms() - hungup > 3000)
+            kill(pid, SIGKILL);
+        if (!ended) {
+            if (waitpid(pid, &st, WNOHANG) == pid)
+                ended = true;
+        }
+        if (f.phase != filter::PASS && now_ms() - f.since > 5000)
+            f.giveup();
+        pollfd p[3] = {{master, POLLIN, 0}, {0, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        int np = got_end ? 1 : 2;
+        p[np] = {wake[0], POLLIN, 0};
+        int r = poll(p, (nfds_t)np + 1, ended ? 50 : 500);
+        if (r < 0 && errno != EINTR)
+            break;
+        char buf[4096];
+        if (p[np].revents & POLLIN)
+            while (read(wake[0], buf, sizeof buf) > 0) {
+            }
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                f.feed(buf, (size_t)n);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // Every copy of the game's terminal is closed: it has left.
+                outdone = true;
+            }
+        } else if (ended && r == 0) {
+            outdone = true;
+        }
+        if (ended && outdone)
+            f.giveup();
+        if (!f.toshow.empty()) {
+            writeall(1, f.toshow);
+            f.toshow.clear();
+        }
+        if (!f.totype.empty()) {
+            writeall(master, f.totype);
+            f.totype.clear();
+        }
+        if (np == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(0, buf, sizeof buf);
+            if (n > 0) {
+                // The game is in a session of its own, where a stop is
+                // discarded: the suspend key stops the editor, game and all.
+                std::string keys(buf, (size_t)n);
+                size_t z = susp ? keys.find((char)susp) : std::string::npos;
+                writeall(master, keys.substr(0, z));
+                if (z != std::string::npos) {
+                    tcsetattr(0, TCSADRAIN, &saved);
+                    struct sigaction dfl = {}, was;
+                    dfl.sa_handler = SIG_DFL;
+                    sigaction(SIGTSTP, &dfl, &was);
+                    raise(SIGTSTP);
+                    sigaction(SIGTSTP, &was, nullptr);
+                    tcsetattr(0, TCSADRAIN, &raw);
+                    copysize(0, master);
+                    // Running again: the game redraws as after its own resume.
+                    kill(pid, SIGCONT);
+                    writeall(master, keys.substr(z + 1));
+                }
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                got_end = -1;  // no more keys: the game leaves as on a hang-up
+        }
+    }
+    close(master);
+    tcsetattr(0, TCSADRAIN, &saved);
+    close(wake[0]);
+    close(wake[1]);
+    wake[0] = wake[1] = -1;
+    sigaction(SIGWINCH, &old_winch, nullptr);
+    sigaction(SIGCHLD, &old_chld, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (ended)
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (ended && WIFEXITED(st) && WEXITSTATUS(st) == 127 && f.held.empty() && why.empty())
+        why = "the game " + game + " could not be started";
+    // A signal that would have ended the editor: the caller cleans up, then lets it.
+    if (got_end > 0)
+        *sig = got_end;
+    return why;
+}
