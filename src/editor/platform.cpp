@@ -9,12 +9,25 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#if __has_include(<stdio_ext.h>)
 #include <stdio_ext.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+// One thread reads: the readers' character at a time needs no lock, where
+// the C library lets a stream go without one (glibc, musl, Solaris).
+void unlocked(FILE *f)
+{
+#if __has_include(<stdio_ext.h>)
+    __fsetlocking(f, FSETLOCKING_BYCALLER);
+#else
+    (void)f;
+#endif
+}
+
 texts mem;
 bool frommem = false;
 std::string folder = ".";
@@ -123,8 +136,7 @@ FILE *plat_fopen(const char *name, const char *mode)
         // An empty buffer is no stream to fmemopen everywhere.
         FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
         if (f) {
-            // One thread reads: the readers' character at a time needs no lock.
-            __fsetlocking(f, FSETLOCKING_BYCALLER);
+            unlocked(f);
             setvbuf(f, nullptr, _IOFBF, 1 << 16);
         }
         remember(f, t, serial[i]);
@@ -140,7 +152,7 @@ FILE *plat_fopen(const char *name, const char *mode)
     }
     FILE *f = fopen(p.c_str(), mode);
     if (f)
-        __fsetlocking(f, FSETLOCKING_BYCALLER);
+        unlocked(f);
     remember(f, nullptr, 0);
     return f;
 }
