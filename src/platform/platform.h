@@ -1,9 +1,10 @@
 // The machine, as the game sees it: keys, clock, screen, speaker, files,
 // the command interpreter and the facts the info report shows.
-// Three implementations are linked in alternatively: the terminal's files of
+// Four implementations are linked in alternatively: the terminal's files of
 // this folder for the real game, fake.cpp for the tests, fuzz targets and
-// benchmarks (virtual clock, scripted keys, captured output), and the
-// checker's own (src/tools/check_platform.cpp: the checked folder, no keys).
+// benchmarks (virtual clock, scripted keys, captured output), the checker's
+// own (src/tools/check_platform.cpp: the checked folder, no keys) and the
+// world editor's (src/editor/platform.cpp: the texts being edited).
 #pragma once
 #include <cstddef>
 #include <cstdint>
