@@ -416,6 +416,45 @@ INSTANTIATE_TEST_SUITE_P(
                       resize_case{"widened_40_80_home", 40, 80, true}, resize_case{"narrowed_80_20_home", 80, 20, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Stopped with the cursor inside the line and continued after the shell
+// has written below it: the prompt and the line come once more below the
+// shell's lines, and nothing of the line is printed anywhere else.
+TEST(Resume, ShowsTheLineBelowTheShell)
+{
+    struct tcase {
+        const char *name;
+        int columns, lefts;
+    } cases[] = {{"end_80", 80, 0}, {"middle_80", 80, 3}, {"first_row_80", 80, 50}, {"first_row_40", 40, 30}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = "say " + many('x', 50) + "there";
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = c.columns;
+        s.type(line);
+        for (int i = 0; i < c.lefts; i++)
+            s.key(KEY_LEFT);
+        size_t mark = 0;
+        std::string out;
+        s.then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { out = fake_output(); }).type("\r").line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(c.columns);
+        t.feed(out.substr(0, mark));
+        t.feed("\r\n[1]+  Stopped   orlesk\r\n$ fg\r\norlesk\r\n");
+        t.feed(out.substr(mark));
+        shows(t, PROMPT, line, (int)line.size() - c.lefts);
+        int shell = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i) == "orlesk")
+                shell = i;
+        ASSERT_GE(shell, 0) << t.text();
+        EXPECT_EQ(t.row(shell + 1), "") << t.text();
+        EXPECT_EQ(t.row(shell + 2).rfind("<27hp", 0), 0u) << t.text();
+    }
+}
+
 }  // namespace
 
 // ---- questions: the keys of a short answer ----
