@@ -455,6 +455,35 @@ TEST(Resume, ShowsTheLineBelowTheShell)
     }
 }
 
+// The input ends (Ctrl-C, the end of a file, a quit signal) with the cursor
+// inside a line of two rows: the game leaves below the whole line, so the
+// shell's prompt never lands on it.
+TEST(Leaving, BelowTheWholeLine)
+{
+    for (int lefts : {0, 5, 50}) {
+        SCOPED_TRACE(lefts);
+        std::string line = "say " + many('x', 50) + "there";
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        s.type(line);
+        for (int i = 0; i < lefts; i++)
+            s.key(KEY_LEFT);
+        s.run();  // then the input ends
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(s.raw());
+        int first = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i).rfind("<27hp", 0) == 0)
+                first = i;
+        ASSERT_GE(first, 0) << t.text();
+        EXPECT_EQ(t.row(first) + t.row(first + 1), PROMPT + line) << t.text();
+        EXPECT_EQ(t.r, first + 2) << t.text();
+        EXPECT_EQ(t.c, 0) << t.text();
+    }
+}
+
 }  // namespace
 
 // ---- questions: the keys of a short answer ----

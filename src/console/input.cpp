@@ -53,6 +53,7 @@ void histreset()
 static bool take(lineedit *e, int k)
 {
     if (k == KEY_EOF) {
+        le_leave(e);  // the way out ends the line below all of it
         typing = false;
         game_quit();
     }
@@ -138,8 +139,10 @@ int askline(char *buf, int size)
     le_start(e);
     for (;;) {
         int k = plat_getch();
-        if (k == KEY_EOF)
+        if (k == KEY_EOF) {
+            le_leave(e);
             return -1;
+        }
         if (k == KEY_REDRAW)
             color(1);
         if (le_key(e, k))

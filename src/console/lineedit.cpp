@@ -109,6 +109,7 @@ static void moveto(lineedit *e, int to)
         outs("\n");  // a line feed, unlike a cursor move, makes the row if it is not there yet
     if (c1 > 0)
         plat_move(0, c1);
+    setoutcol(c1);  // the column the way out looks at to end the line
     e->at = to;
     e->pending = false;
     printed(e);
