@@ -553,6 +553,46 @@ INSTANTIATE_TEST_SUITE_P(
                  {"99", CTRL_U, "12", KEY_LEFT, CTRL_K, "3"}, "13", [] { return pl.exp == 13; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Stopped and continued in a question: the question comes again with what
+// was typed of the answer, and nothing that was on its row before the
+// screen was last cleared (the banner's "Press enter", "Loading...").
+TEST(Questions, ResumeAsksAgain)
+{
+    struct tcase {
+        const char *name;
+        const char *command;  // null: the new player's name
+        std::string question;
+    } cases[] = {{"name", nullptr, "Ah, I see we have a new player!  What is your name? "},
+                 {"exp", "exp", "How much experience do you want: "}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        files w = tiny_world();
+        if (!c.command)
+            w.erase("player.dat");
+        session s(w, 1000000, c.command != nullptr);
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        if (c.command)
+            s.line(c.command);
+        else
+            s.type("\r");  // the banner
+        size_t mark = 0;
+        std::string after;
+        s.type("12").key(KEY_LEFT).then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { after = fake_output().substr(mark); }).type("\r");
+        if (!c.command)
+            s.type(" ");
+        s.line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(after);
+        EXPECT_EQ(t.here(), c.question + "12") << t.text();
+        EXPECT_EQ(t.c, (int)c.question.size() + 1) << t.text();
+        EXPECT_EQ(after.find("Press"), std::string::npos) << after;
+    }
+}
+
 }  // namespace
 
 // ---- a terminal without cursor movement ----
