@@ -593,6 +593,40 @@ TEST(Questions, ResumeAsksAgain)
     }
 }
 
+// Stopped and continued at a wait for one key: the row that asked for the
+// key comes again below the shell's lines, so the player sees what the game
+// waits for.
+TEST(Waits, ResumeShowsTheRowAgain)
+{
+    struct tcase {
+        const char *name;
+        bool banner;  // the banner's wait, else the question of a failed save
+        std::string row;
+    } cases[] = {{"banner", true, "Press enter to continue.."},
+                 {"quit", false, "write access.  Do you still want to quit? (Y/N):"}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(tiny_world(), 1000000, !c.banner);
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        if (!c.banner) {
+            fake_opts().fail_save = true;
+            s.line("quit");
+        }
+        size_t mark = 0;
+        std::string after;
+        s.then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { after = fake_output().substr(mark); }).type("y");
+        s.line("quit").type("y");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(std::string(5, '\n') + after);
+        EXPECT_EQ(t.here(), c.row) << after;
+        EXPECT_EQ(t.c, (int)c.row.size() + (c.banner ? 0 : 1)) << after;  // after the blank that ends it
+    }
+}
+
 }  // namespace
 
 // ---- a terminal without cursor movement ----

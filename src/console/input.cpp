@@ -106,12 +106,19 @@ void inputleave()
 
 int waitkey()
 {
+    char asked[128];  // the row that asks for the key, shown again on resume
+    size_t n = outrow(asked, sizeof asked);
     for (;;) {
         int k = plat_getch();
         if (k == KEY_EOF)
             game_quit();
-        if (k != KEY_REDRAW && k != KEY_RESIZE)
+        if (k == KEY_REDRAW) {
+            color(1);
+            outs("\n");
+            outwrite(asked, n);
+        } else if (k != KEY_RESIZE) {
             return k;
+        }
     }
 }
 
