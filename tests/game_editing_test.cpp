@@ -416,6 +416,74 @@ INSTANTIATE_TEST_SUITE_P(
                       resize_case{"widened_40_80_home", 40, 80, true}, resize_case{"narrowed_80_20_home", 80, 20, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Stopped with the cursor inside the line and continued after the shell
+// has written below it: the prompt and the line come once more below the
+// shell's lines, and nothing of the line is printed anywhere else.
+TEST(Resume, ShowsTheLineBelowTheShell)
+{
+    struct tcase {
+        const char *name;
+        int columns, lefts;
+    } cases[] = {{"end_80", 80, 0}, {"middle_80", 80, 3}, {"first_row_80", 80, 50}, {"first_row_40", 40, 30}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = "say " + many('x', 50) + "there";
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = c.columns;
+        s.type(line);
+        for (int i = 0; i < c.lefts; i++)
+            s.key(KEY_LEFT);
+        size_t mark = 0;
+        std::string out;
+        s.then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { out = fake_output(); }).type("\r").line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(c.columns);
+        t.feed(out.substr(0, mark));
+        t.feed("\r\n[1]+  Stopped   orlesk\r\n$ fg\r\norlesk\r\n");
+        t.feed(out.substr(mark));
+        shows(t, PROMPT, line, (int)line.size() - c.lefts);
+        int shell = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i) == "orlesk")
+                shell = i;
+        ASSERT_GE(shell, 0) << t.text();
+        EXPECT_EQ(t.row(shell + 1), "") << t.text();
+        EXPECT_EQ(t.row(shell + 2).rfind("<27hp", 0), 0u) << t.text();
+    }
+}
+
+// The input ends (Ctrl-C, the end of a file, a quit signal) with the cursor
+// inside a line of two rows: the game leaves below the whole line, so the
+// shell's prompt never lands on it.
+TEST(Leaving, BelowTheWholeLine)
+{
+    for (int lefts : {0, 5, 50}) {
+        SCOPED_TRACE(lefts);
+        std::string line = "say " + many('x', 50) + "there";
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        s.type(line);
+        for (int i = 0; i < lefts; i++)
+            s.key(KEY_LEFT);
+        s.run();  // then the input ends
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(s.raw());
+        int first = -1;
+        for (int i = 0; i < t.rows; i++)
+            if (t.row(i).rfind("<27hp", 0) == 0)
+                first = i;
+        ASSERT_GE(first, 0) << t.text();
+        EXPECT_EQ(t.row(first) + t.row(first + 1), PROMPT + line) << t.text();
+        EXPECT_EQ(t.r, first + 2) << t.text();
+        EXPECT_EQ(t.c, 0) << t.text();
+    }
+}
+
 }  // namespace
 
 // ---- questions: the keys of a short answer ----
@@ -484,6 +552,80 @@ INSTANTIATE_TEST_SUITE_P(
         ask_case{"ctrl_u_and_ctrl_k", "exp", "How much experience do you want: ",
                  {"99", CTRL_U, "12", KEY_LEFT, CTRL_K, "3"}, "13", [] { return pl.exp == 13; }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Stopped and continued in a question: the question comes again with what
+// was typed of the answer, and nothing that was on its row before the
+// screen was last cleared (the banner's "Press enter", "Loading...").
+TEST(Questions, ResumeAsksAgain)
+{
+    struct tcase {
+        const char *name;
+        const char *command;  // null: the new player's name
+        std::string question;
+    } cases[] = {{"name", nullptr, "Ah, I see we have a new player!  What is your name? "},
+                 {"exp", "exp", "How much experience do you want: "}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        files w = tiny_world();
+        if (!c.command)
+            w.erase("player.dat");
+        session s(w, 1000000, c.command != nullptr);
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        if (c.command)
+            s.line(c.command);
+        else
+            s.type("\r");  // the banner
+        size_t mark = 0;
+        std::string after;
+        s.type("12").key(KEY_LEFT).then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { after = fake_output().substr(mark); }).type("\r");
+        if (!c.command)
+            s.type(" ");
+        s.line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(after);
+        EXPECT_EQ(t.here(), c.question + "12") << t.text();
+        EXPECT_EQ(t.c, (int)c.question.size() + 1) << t.text();
+        EXPECT_EQ(after.find("Press"), std::string::npos) << after;
+    }
+}
+
+// Stopped and continued at a wait for one key: the row that asked for the
+// key comes again below the shell's lines, so the player sees what the game
+// waits for.
+TEST(Waits, ResumeShowsTheRowAgain)
+{
+    struct tcase {
+        const char *name;
+        bool banner;  // the banner's wait, else the question of a failed save
+        std::string row;
+    } cases[] = {{"banner", true, "Press enter to continue.."},
+                 {"quit", false, "write access.  Do you still want to quit? (Y/N):"}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(tiny_world(), 1000000, !c.banner);
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        if (!c.banner) {
+            fake_opts().fail_save = true;
+            s.line("quit");
+        }
+        size_t mark = 0;
+        std::string after;
+        s.then([&] { mark = fake_output().size(); }).key(KEY_REDRAW);
+        s.then([&] { after = fake_output().substr(mark); }).type("y");
+        s.line("quit").type("y");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        screen t(80);
+        t.feed(std::string(5, '\n') + after);
+        EXPECT_EQ(t.here(), c.row) << after;
+        EXPECT_EQ(t.c, (int)c.row.size() + (c.banner ? 0 : 1)) << after;  // after the blank that ends it
+    }
+}
 
 }  // namespace
 

@@ -11,8 +11,9 @@ void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void outs(const char *s);
 void outwrite(const char *s, size_t n);
 // The column the cursor stands in, counted from the last line end as a
-// terminal counts it (escapes take none). Set where the screen is cleared or
-// the platform itself ended the line.
+// terminal counts it (escapes take none). Set where the screen is cleared,
+// the cursor placed or the platform itself ended the line; the row then
+// starts afresh for outrow.
 int outcol();
 void setoutcol(int c);
 // Bytes written so far: tells whether anything was printed meanwhile.

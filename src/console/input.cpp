@@ -53,6 +53,7 @@ void histreset()
 static bool take(lineedit *e, int k)
 {
     if (k == KEY_EOF) {
+        le_leave(e);  // the way out ends the line below all of it
         typing = false;
         game_quit();
     }
@@ -105,12 +106,19 @@ void inputleave()
 
 int waitkey()
 {
+    char asked[128];  // the row that asks for the key, shown again on resume
+    size_t n = outrow(asked, sizeof asked);
     for (;;) {
         int k = plat_getch();
         if (k == KEY_EOF)
             game_quit();
-        if (k != KEY_REDRAW && k != KEY_RESIZE)
+        if (k == KEY_REDRAW) {
+            color(1);
+            outs("\n");
+            outwrite(asked, n);
+        } else if (k != KEY_RESIZE) {
             return k;
+        }
     }
 }
 
@@ -138,8 +146,10 @@ int askline(char *buf, int size)
     le_start(e);
     for (;;) {
         int k = plat_getch();
-        if (k == KEY_EOF)
+        if (k == KEY_EOF) {
+            le_leave(e);
             return -1;
+        }
         if (k == KEY_REDRAW)
             color(1);
         if (le_key(e, k))

@@ -109,6 +109,7 @@ static void moveto(lineedit *e, int to)
         outs("\n");  // a line feed, unlike a cursor move, makes the row if it is not there yet
     if (c1 > 0)
         plat_move(0, c1);
+    setoutcol(c1);  // the column the way out looks at to end the line
     e->at = to;
     e->pending = false;
     printed(e);
@@ -667,10 +668,12 @@ bool le_key(lineedit *e, int k)
     }
     if (k == KEY_REDRAW || k == KEY_RESIZE) {
         // A resized window has put its rows elsewhere: the end of the line is
-        // reached by printing the rest of it over itself.
-        if (k == KEY_RESIZE)
+        // reached by printing the rest of it over itself. After a stop the
+        // cursor is wherever the shell left it, off the line.
+        if (k == KEY_RESIZE) {
             e->lost = true;
-        le_leave(e);
+            le_leave(e);
+        }
         outs("\n");
         le_show(e);
         return false;

@@ -97,6 +97,9 @@ void setoutcol(int c)
 {
     column = c;
     escape = 0;
+    // The cursor was put there, not printed there: what the row held before is not known.
+    rowlen = 0;
+    rowlong = false;
 }
 
 unsigned long outcount()
