@@ -1,6 +1,7 @@
 // orlesk-build at a pseudo-terminal: $EDITOR set to a script, the text
 // sent back to it while a line is too long, the replay offered after a
 // kill, and the terminal's modes as found on every way out.
+#include "fixture.h"
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <chrono>
@@ -19,14 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string world()
 {
@@ -145,7 +138,7 @@ TEST(BuildTerminal, DescInTheEditorStoresItsText)
     ASSERT_TRUE(t.wait_for("Saved room.dat."));
     t.type("quit\r");
     EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nA wheel turns.\nWater runs.\n~\nRoom 2.\nIts text.\n~\n_\n");
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nA wheel turns.\nWater runs.\n~\nRoom 2.\nIts text.\n~\n_\n");
     // The scratch file goes once its text is stored.
     int left = 0;
     for (const auto &e : fs::directory_iterator(d + "/.orlesk-build"))
@@ -171,7 +164,7 @@ TEST(BuildTerminal, ALongLineGoesBackToTheEditorUncut)
     ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
     t.type("save\rquit\r");
     EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nxxxxxxxxxx\nyyy\n~\nRoom 2.\nIts text.\n~\n_\n");
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nxxxxxxxxxx\nyyy\n~\nRoom 2.\nIts text.\n~\n_\n");
     fs::remove_all(d);
     fs::remove(ed);
 }
@@ -206,10 +199,10 @@ TEST(BuildTerminal, AFailedEditorKeepsTheTextAndStoresNothing)
     ASSERT_TRUE(t.wait_for(".txt."));
     size_t at = t.seen.find("your text stays in ") + 19;
     std::string path = t.seen.substr(at, t.seen.find(".txt.", at) + 4 - at);
-    EXPECT_EQ(slurp(path), "my long careful text\n");
+    EXPECT_EQ(read_file(path), "my long careful text\n");
     t.type("quit\r");
     EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n");
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n");
     fs::remove_all(d);
     fs::remove(ed);
 }
@@ -245,7 +238,7 @@ TEST(BuildTerminal, AHandEditMeanwhileIsKeptAndTheEditsReplayedOntoIt)
     ASSERT_TRUE(t.wait_for("Loaded the files anew and replayed the unsaved edits onto them"));
     t.type("save\rquit\r");
     EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(slurp(d + "/room.dat"), "~\nRoom 1, mended by hand.\nIts text.\n~\nThe hall.\nIts text.\n~\n_\n");
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1, mended by hand.\nIts text.\n~\nThe hall.\nIts text.\n~\n_\n");
     fs::remove_all(d);
 }
 
@@ -279,7 +272,7 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     ASSERT_TRUE(again.wait_for("Replayed 1 edits"));
     again.type("save\rquit\r");
     EXPECT_EQ(again.finish(), 0);
-    EXPECT_NE(slurp(d + "/room.dat").find("Loft."), std::string::npos);
+    EXPECT_NE(read_file(d + "/room.dat").find("Loft."), std::string::npos);
     fs::remove_all(d);
 }
 

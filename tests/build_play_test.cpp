@@ -1,6 +1,7 @@
 // orlesk-build's play, the real programs in a pseudo-terminal: the game
 // started on the world as it stands, in the builder's room, and nothing of
 // the trial left behind.
+#include "fixture.h"
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <chrono>
@@ -18,15 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using files = std::map<std::string, std::string>;
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string tempdir(const char *what)
 {
@@ -42,7 +34,7 @@ files snapshot(const std::string &dir)
     files f;
     for (const auto &e : fs::directory_iterator(dir))
         if (e.path().filename() != ".orlesk-build")
-            f[e.path().filename().string()] = slurp(e.path().string());
+            f[e.path().filename().string()] = read_file(e.path().string());
     return f;
 }
 
@@ -237,7 +229,7 @@ TEST(BuildHelpEditor, BadTextGoesBackToTheEditor)
     ASSERT_TRUE(t.waitfor("Saved help.dat.")) << t.out;
     t.send("quit\r");
     EXPECT_EQ(t.finish(), 0);
-    std::string help = slurp(dir + "/help.dat");
+    std::string help = read_file(dir + "/help.dat");
     EXPECT_EQ(help.substr(help.size() - 33), "SWIM\n  You cannot swim here.\n~\n_\n");
     for (const auto &e : fs::directory_iterator(dir + "/.orlesk-build"))
         EXPECT_EQ(e.path().filename().string().find("edit-"), std::string::npos) << e.path();
@@ -251,7 +243,7 @@ TEST(BuildPlay, RefusedInAScript)
     for (auto &[name, body] : fixture())
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
     int st = system(("echo play | " + std::string(ORLESK_BUILD) + " " + dir + " > " + dir + "/out.txt 2>&1").c_str());
-    std::string out = slurp(dir + "/out.txt");
+    std::string out = read_file(dir + "/out.txt");
     EXPECT_EQ(WEXITSTATUS(st), 1);
     EXPECT_NE(out.find("line 1: play needs a terminal"), std::string::npos) << out;
     fs::remove_all(dir);

@@ -1,5 +1,6 @@
 // The world editor, run as the program it is on worlds in scratch folders;
 // what it saved is read back with the game's own readers.
+#include "fixture.h"
 #include "editor/editor.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -21,31 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using files = std::map<std::string, std::string>;
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string make_dir(const files &f)
-{
-    char tmpl[] = "/tmp/orlesk_build_test_XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    for (const auto &[name, text] : f)
-        std::ofstream(d + "/" + name, std::ios::binary) << text;
-    return d;
-}
 
 files load(const std::string &dir)
 {
     files f;
     for (const char *n : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"})
         if (fs::exists(dir + "/" + n))
-            f[n] = slurp(dir + "/" + n);
+            f[n] = read_file(dir + "/" + n);
     return f;
 }
 
@@ -78,7 +61,7 @@ result build(const std::string &dir, const std::string &script, std::vector<std:
         cmd += " '" + dir + "'";
     cmd += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     int st = system(cmd.c_str());
-    result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out), slurp(err)};
+    result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_file(out), read_file(err)};
     fs::remove(in);
     fs::remove(out);
     fs::remove(err);
@@ -250,7 +233,7 @@ TEST_P(RoundTrip, ADugRoomLeavesTheOtherRoomsAsTheyWere)
     }
     EXPECT_EQ(m.body[n + 1], "A dug room.\n");
     // The new lines end as the file's lines do; everything before them is kept.
-    std::string room = slurp(d + "/room.dat");
+    std::string room = read_file(d + "/room.dat");
     std::string nl = eol_of(f["room.dat"]);
     size_t at = room.find("A dug room." + nl + "~" + nl);
     ASSERT_NE(at, std::string::npos);
@@ -537,7 +520,7 @@ struct piped {
     bool wait_for(const std::string &what)
     {
         for (int t = 0; t < 1000; t++) {
-            if ((slurp(out) + slurp(out + "2")).find(what) != std::string::npos)
+            if ((read_file(out) + read_file(out + "2")).find(what) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -552,7 +535,7 @@ struct piped {
         waitpid(pid, &st, 0);
         return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
-    std::string all() { return slurp(out) + slurp(out + "2"); }
+    std::string all() { return read_file(out) + read_file(out + "2"); }
     ~piped()
     {
         if (in >= 0)
@@ -717,7 +700,7 @@ TEST(Save, AFileChangedOnDiskIsNotOverwritten)
         EXPECT_EQ(b.finish(), 1);
         EXPECT_NE(b.all().find("Not saved: room.dat changed on disk since it was loaded"), std::string::npos)
             << b.all();
-        EXPECT_EQ(slurp(d + "/room.dat"), hand);
+        EXPECT_EQ(read_file(d + "/room.dat"), hand);
     }
     {
         // reload: the files anew, the unsaved edits replayed onto them.
@@ -729,7 +712,7 @@ TEST(Save, AFileChangedOnDiskIsNotOverwritten)
         b.send("reload\nsave\n");
         EXPECT_EQ(b.finish(), 0) << b.all();
         size_t at = hand.find("Room 2.");
-        EXPECT_EQ(slurp(d + "/room.dat"), hand.substr(0, at) + "Renamed." + hand.substr(at + 7));
+        EXPECT_EQ(read_file(d + "/room.dat"), hand.substr(0, at) + "Renamed." + hand.substr(at + 7));
     }
     {
         piped b(d);
@@ -767,7 +750,7 @@ void killed_after_twenty(int sig)
     ASSERT_EQ(write(fds[1], script.data(), script.size()), (ssize_t)script.size());
     // Wait until the journal holds the twenty, then kill without closing the input.
     for (int t = 0; t < 500; t++) {
-        std::string j = slurp(d + "/.orlesk-build/journal");
+        std::string j = read_file(d + "/.orlesk-build/journal");
         if (std::count(j.begin(), j.end(), '\n') >= 22)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -917,8 +900,8 @@ TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
     EXPECT_NE(r.err.find("finished a save that was interrupted: room.dat, ways.dat now hold the saved world"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(slurp(d + "/room.dat"), renamed);
-    EXPECT_EQ(slurp(d + "/ways.dat"), rows);
+    EXPECT_EQ(read_file(d + "/room.dat"), renamed);
+    EXPECT_EQ(read_file(d + "/ways.dat"), rows);
     EXPECT_FALSE(fs::exists(d + "/.orlesk-build/intent"));
     EXPECT_EQ(strays(d), 0);
     // Undecided: scratch files without an intent are removed.
@@ -927,7 +910,7 @@ TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
     EXPECT_NE(r.err.find("rolled back a save that was interrupted before any file was replaced"), std::string::npos)
         << r.err;
     EXPECT_EQ(strays(d), 0);
-    EXPECT_EQ(slurp(d + "/obj.dat"), f["obj.dat"]);
+    EXPECT_EQ(read_file(d + "/obj.dat"), f["obj.dat"]);
     fs::remove_all(d);
 }
 
@@ -954,7 +937,7 @@ TEST(Save, NewCheckerErrorsNeedSaveBangAndAWorldReadDifferentlyIsNeverSaved)
     EXPECT_EQ(strays(d), 0);
     ed.m = shown;
     EXPECT_TRUE(save_world(true));
-    EXPECT_EQ(slurp(d + "/obj.dat"), "TYPES OF OBJ'S: 0\n");
+    EXPECT_EQ(read_file(d + "/obj.dat"), "TYPES OF OBJ'S: 0\n");
     journal_drop();
     ed = session{};
     fs::remove_all(d);

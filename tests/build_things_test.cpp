@@ -1,6 +1,7 @@
 // orlesk-build's objects, NPC types and help entries: every field entry
 // good and bad, records made, edited and deleted and read back with the
 // game's own readers, untouched bytes kept.
+#include "fixture.h"
 #include "editor/editor.h"
 #include "editor/outside.h"
 #include "editor/records.h"
@@ -17,15 +18,6 @@
 
 namespace {
 
-using files = std::map<std::string, std::string>;
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string help_for_all()
 {
@@ -292,7 +284,7 @@ TEST(BuildFields, BucklerTrapIsWarned)
 TEST(BuildRecords, FilesCutAndJoinedByteForByte)
 {
     for (const char *name : {"obj.dat", "npc.dat"}) {
-        std::string text = slurp(std::string(ORLESK_DATA) + "/" + name);
+        std::string text = read_file(std::string(ORLESK_DATA) + "/" + name);
         for (bool crlf : {false, true}) {
             std::string s = text;
             if (crlf) {
@@ -482,14 +474,14 @@ run_result run_script(const std::string &dir, const std::string &script)
     std::ofstream(in) << script;
     std::string out = dir + "/../out.txt";
     int st = system((std::string(ORLESK_BUILD) + " " + dir + " < " + in + " > " + out + " 2>&1").c_str());
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(out)};
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, read_file(out)};
 }
 
 files read_world(const std::string &dir)
 {
     files f;
     for (const char *n : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"})
-        f[n] = slurp(dir + "/" + n);
+        f[n] = read_file(dir + "/" + n);
     return f;
 }
 
@@ -678,13 +670,13 @@ TEST(BuildScripts, MapCommand)
     EXPECT_NE(r.out.find("Wrote the map of 3 rooms to " + w.parent + "/m.dot, room 3 (here) marked."),
               std::string::npos)
         << r.out;
-    EXPECT_NE(slurp(w.parent + "/m.dot").find("3: The tower top.\\n(you are here)"), std::string::npos);
+    EXPECT_NE(read_file(w.parent + "/m.dot").find("3: The tower top.\\n(you are here)"), std::string::npos);
     std::ofstream(w.parent + "/plan") << "map " << w.parent << "/m.png\n";
     int st = system(("PATH=/nonexistent " + std::string(ORLESK_BUILD) + " " + w.dir + " < " + w.parent +
                      "/plan > " + w.parent + "/out 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(st), 1);
-    EXPECT_NE(slurp(w.parent + "/out").find("line 1: map: Graphviz's dot is not installed"), std::string::npos)
-        << slurp(w.parent + "/out");
+    EXPECT_NE(read_file(w.parent + "/out").find("line 1: map: Graphviz's dot is not installed"), std::string::npos)
+        << read_file(w.parent + "/out");
     EXPECT_FALSE(std::filesystem::exists(w.parent + "/m.png"));
 }
 
@@ -740,7 +732,7 @@ TEST(BuildMap, BuildersRoomMarkedAndDotMissing)
     std::string dir = fs::temp_directory_path() / "orlesk-map-XXXXXX";
     dir = mkdtemp(dir.data());
     EXPECT_EQ(write_mapfile(l.w, 3, dir + "/map.dot"), "");
-    std::string dot = slurp(dir + "/map.dot");
+    std::string dot = read_file(dir + "/map.dot");
     EXPECT_NE(dot.find("r3 [label=\"3: The tower top.\\n(you are here)\", penwidth=3, color=blue"),
               std::string::npos)
         << dot;
@@ -759,9 +751,9 @@ TEST(BuildMap, BuildersRoomMarkedAndDotMissing)
                                     << "/args\n/bin/cat > " << dir << "/graph\necho picture > \"${2#-o}\"\n";
     chmod((dir + "/bin/dot").c_str(), 0755);
     EXPECT_EQ(write_mapfile(l.w, 3, dir + "/map.png"), "");
-    EXPECT_EQ(slurp(dir + "/map.png"), "picture\n");
-    EXPECT_EQ(slurp(dir + "/args").substr(0, 10), "-Tpng -o" + dir.substr(0, 2));
-    EXPECT_EQ(slurp(dir + "/graph"), dot);
+    EXPECT_EQ(read_file(dir + "/map.png"), "picture\n");
+    EXPECT_EQ(read_file(dir + "/args").substr(0, 10), "-Tpng -o" + dir.substr(0, 2));
+    EXPECT_EQ(read_file(dir + "/graph"), dot);
     setenv("PATH", path.c_str(), 1);
     fs::remove_all(dir);
 }

@@ -5,14 +5,14 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(build_tests tests/build_test.cpp)
-target_link_libraries(build_tests orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
+target_link_libraries(build_tests orlesk_fixture orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
 target_compile_definitions(build_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>"
                                              ORLESK_DATA="${CMAKE_SOURCE_DIR}/data")
 add_dependencies(build_tests orlesk-build)
 gtest_discover_tests(build_tests)
 
 add_executable(build_e2e tests/build_e2e_test.cpp)
-target_link_libraries(build_e2e GTest::gtest_main util)
+target_link_libraries(build_e2e orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_e2e PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_e2e orlesk-build)
 gtest_discover_tests(build_e2e)
@@ -23,7 +23,7 @@ set_tests_properties(buildsweep PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 
 # Objects, NPCs and help, on the game's own readers, in-process and by script.
 add_executable(build_things_tests tests/build_things_test.cpp)
-target_link_libraries(build_things_tests orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
+target_link_libraries(build_things_tests orlesk_fixture orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
 target_compile_definitions(build_things_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data"
                                                   ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_things_tests orlesk-build)
@@ -31,7 +31,7 @@ gtest_discover_tests(build_things_tests)
 
 # play: both real programs in a pseudo-terminal.
 add_executable(build_play_tests tests/build_play_test.cpp)
-target_link_libraries(build_play_tests GTest::gtest_main util)
+target_link_libraries(build_play_tests orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_play_tests orlesk orlesk-build)
 gtest_discover_tests(build_play_tests)
