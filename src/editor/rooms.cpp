@@ -358,46 +358,63 @@ std::string checkline(const std::string &s, int maxlen, const std::string &what)
     return why.empty() ? "" : what + ": " + why;
 }
 
-bool c_dig(const std::string &args)
+// dig's direction and brief line (the words after DIR, or "A new room.").
+bool digargs(const std::string &args, int &k, std::string &brief)
 {
-    if (!needrooms())
-        return false;
     std::vector<std::string> w = words(args);
-    int k = w.empty() ? 0 : dirnum(w[0]);
+    k = w.empty() ? 0 : dirnum(w[0]);
     if (!k)
         return fail("Usage: dig DIR [BRIEF LINE], DIR one of north, south, west, east, up, down.");
-    std::string brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
+    brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
     brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
     if (brief.empty())
         brief = "A new room.";
     std::string why = checkline(brief, 78, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
+    return true;
+}
+
+// A room can be dug through the free exit k of `here` while there is a
+// room number left for it.
+bool candig(int here, int k)
+{
     const worldview &v = ed.m.w;
     int n = v.nrooms;
     if (n >= BLOCKED - 1)
         return fail("The world holds %d rooms, the most there can be: the exit value 200 means the void, "
                     "so there is no room 200.", n);
-    int here = ed.here;
     if (v.exits[here][k] != NOEXIT)
         return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
                     dirs[k].name, here, roomname(v.exits[here][k]).c_str(), dirs[k].name);
     if (v.sepline[n + 1] == 0)
         return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
-    // The new room's text goes after the separator that closes the last room,
-    // and a separator of its own closes it.
-    texts next = ed_world();
+    return true;
+}
+
+// The new room's text goes after the separator that closes the last room,
+// and a separator of its own closes it.
+void digtext(texts &next, const std::string &brief)
+{
+    const worldview &v = ed.m.w;
+    int n = v.nrooms;
     const std::string &rt = text_of(next, F_ROOM);
     std::vector<size_t> ls = linestarts(rt);
     std::string nl = eol_of(rt);
     next.f[F_ROOM] = maketext(splice_lines(rt, ls, v.sepline[n + 1] + 1, v.sepline[n + 1] + 1, brief + nl + "~" + nl));
-    // Its row of exits right after the last room's row.
+}
+
+// The new room's row of exits right after the last room's row, its way back
+// leading to `here`, and the exit k of `here` leading to it. "" or why not.
+std::string digrow(texts &next, int here, int k)
+{
+    int n = ed.m.w.nrooms;
     const std::string &wt = text_of(next, F_WAYS);
     std::vector<std::array<tok, 7>> rows;
     std::vector<size_t> ends;
-    why = waytokens(wt, ed.m, rows, ends);
+    std::string why = waytokens(wt, ed.m, rows, ends);
     if (!why.empty())
-        return fail("Not done: %s.", why.c_str());
+        return why;
     std::string wnl = eol_of(wt);
     std::string row;
     for (int j = 1; j <= 6; j++)
@@ -412,6 +429,25 @@ bool c_dig(const std::string &args)
         add = wnl + row + wnl;
     std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
     next.f[F_WAYS] = maketext(applychanges(wt, ch));
+    return "";
+}
+
+bool c_dig(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    int k;
+    std::string brief;
+    if (!digargs(args, k, brief))
+        return false;
+    int here = ed.here, n = ed.m.w.nrooms;
+    if (!candig(here, k))
+        return false;
+    texts next = ed_world();
+    digtext(next, brief);
+    std::string why = digrow(next, here, k);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
     std::string line = "dig " + std::string(dirs[k].name) + " " + brief;
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
