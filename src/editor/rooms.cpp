@@ -638,20 +638,19 @@ std::string renumbernote(const std::string &note, int own, int gone)
     return out;
 }
 
-bool c_delroom(const std::string &args)
+// A room number once room `gone` is deleted: 0 for the room itself, the
+// later rooms one down, the void as it was.
+int afterdel(int v, int gone)
 {
-    if (!needrooms())
-        return false;
-    if (!args.empty())
-        return fail("Usage: delroom (deletes the room you stand in).");
+    return v == gone ? 0 : v > gone && v != BLOCKED ? v - 1 : v;
+}
+
+// What refers to room r, each with what becomes of it.
+std::vector<std::string> delrefs(int r)
+{
     const meaning &m = ed.m;
-    int r = ed.here, n = m.w.nrooms;
-    if (r <= 2)
-        return fail("Room %d cannot be deleted: the game starts in room 1 and donations land in room 2.", r);
-    auto renum = [r](int v) { return v == r ? 0 : v > r && v != BLOCKED ? v - 1 : v; };
-    // What refers to the room.
     std::vector<std::string> refs;
-    for (int q = 1; q <= n; q++)
+    for (int q = 1; q <= m.w.nrooms; q++)
         for (int k = 1; k <= 6; k++)
             if (m.w.exits[q][k] == r && q != r)
                 refs.push_back("the " + std::string(dirs[k].name) + " exit of room " + std::to_string(q) + " (becomes 0)");
@@ -661,22 +660,33 @@ bool c_delroom(const std::string &args)
     for (size_t t = 0; t < m.npcs.size(); t++)
         if (m.npcs[t].room == r)
             refs.push_back("NPC type " + std::to_string(t + 1) + " (starts in random rooms)");
-    if (!ed.script && !ed.replaying) {
-        say("Room %d, %s, is referred to by%s\n", r, brief_of(r).c_str(), refs.empty() ? " nothing." : ":");
-        for (const std::string &s : refs)
-            say("  %s\n", s.c_str());
-        if (r < n)
-            say("Rooms %d to %d become %d to %d, in every file.\n", r + 1, n, r, n - 1);
-        if (!ask("Delete room " + std::to_string(r) + "?", true))
-            return fail("Room %d is kept.", r);
-    }
-    texts next = ed_world();
-    // room.dat: the room's separator and text go; notes are renumbered.
+    return refs;
+}
+
+// Shows the builder what the deletion touches and asks; false: kept.
+bool confirmdel(int r, const std::vector<std::string> &refs)
+{
+    int n = ed.m.w.nrooms;
+    say("Room %d, %s, is referred to by%s\n", r, brief_of(r).c_str(), refs.empty() ? " nothing." : ":");
+    for (const std::string &s : refs)
+        say("  %s\n", s.c_str());
+    if (r < n)
+        say("Rooms %d to %d become %d to %d, in every file.\n", r + 1, n, r, n - 1);
+    if (!ask("Delete room " + std::to_string(r) + "?", true))
+        return fail("Room %d is kept.", r);
+    return true;
+}
+
+// room.dat: room r's separator and text go; notes are renumbered. Returns
+// the notes as they will be.
+std::vector<std::string> delroomtext(texts &next, int r)
+{
+    const meaning &m = ed.m;
     const std::string &rt = text_of(next, F_ROOM);
     std::vector<size_t> ls = linestarts(rt);
     std::vector<change> rc;
     std::vector<std::string> notes(MAXROOMS + 2, "");
-    for (int q = 1; q <= n + 1; q++) {
+    for (int q = 1; q <= m.w.nrooms + 1; q++) {
         if (q == r)
             continue;
         std::string nn = renumbernote(m.w.note[q], q, r);
@@ -686,45 +696,59 @@ bool c_delroom(const std::string &args)
     }
     rc.push_back({ls[m.w.sepline[r] - 1], ls[m.w.sepline[r + 1] - 1] - ls[m.w.sepline[r] - 1], ""});
     next.f[F_ROOM] = maketext(applychanges(rt, rc));
-    // ways.dat: the room's row goes; every exit is renumbered.
+    return notes;
+}
+
+// ways.dat: room r's row goes; every exit is renumbered. "" or why not.
+std::string delrows(texts &next, int r)
+{
+    const meaning &m = ed.m;
+    int n = m.w.nrooms;
     const std::string &wt = text_of(next, F_WAYS);
     std::vector<std::array<tok, 7>> rows;
     std::vector<size_t> ends;
     std::string why = waytokens(wt, m, rows, ends);
     if (!why.empty())
-        return fail("Not done: %s.", why.c_str());
+        return why;
     std::vector<change> wc;
     std::vector<size_t> wl = linestarts(wt);
     size_t from = wl[m.w.rowline[r] - 1];
     size_t to = r < n ? wl[m.w.rowline[r + 1] - 1] : *std::upper_bound(wl.begin(), wl.end(), ends[r] - 1);
     if (r < n && m.w.rowline[r + 1] == m.w.rowline[r])
-        return fail("Not done: the rows of rooms %d and %d share a line of ways.dat; put each on its own line.", r, r + 1);
+        return "the rows of rooms " + std::to_string(r) + " and " + std::to_string(r + 1) +
+               " share a line of ways.dat; put each on its own line";
     wc.push_back({from, to - from, ""});
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6 && q != r; k++)
-            if (renum(m.w.exits[q][k]) != m.w.exits[q][k])
-                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(renum(m.w.exits[q][k]))});
+            if (afterdel(m.w.exits[q][k], r) != m.w.exits[q][k])
+                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(afterdel(m.w.exits[q][k], r))});
     next.f[F_WAYS] = maketext(applychanges(wt, wc));
-    // obj.dat and npc.dat: start rooms.
-    auto places = [&](int f, const std::vector<thing> &things) {
-        const std::string &t = text_of(next, f);
-        std::vector<size_t> fl = linestarts(t);
-        std::vector<change> c;
-        for (const thing &x : things) {
-            if (renum(x.room) == x.room || x.line < 1)
-                continue;
-            size_t i = fl[x.line - 1];
-            tok k;
-            if (readnum(t, i, k) && k.value == x.room)
-                c.push_back({k.at, k.len, numtext(renum(x.room))});
-        }
-        if (!c.empty())
-            next.f[f] = maketext(applychanges(t, c));
-    };
-    places(F_OBJ, m.objs);
-    places(F_NPC, m.npcs);
-    int back = renum(ed.before);
-    bool ok = apply_edit(next, "delroom", [=](const meaning &before, const meaning &after) {
+    return "";
+}
+
+// obj.dat or npc.dat: the start rooms of `things`, renumbered.
+void delplaces(texts &next, int f, const std::vector<thing> &things, int r)
+{
+    const std::string &t = text_of(next, f);
+    std::vector<size_t> fl = linestarts(t);
+    std::vector<change> c;
+    for (const thing &x : things) {
+        if (afterdel(x.room, r) == x.room || x.line < 1)
+            continue;
+        size_t i = fl[x.line - 1];
+        tok k;
+        if (readnum(t, i, k) && k.value == x.room)
+            c.push_back({k.at, k.len, numtext(afterdel(x.room, r))});
+    }
+    if (!c.empty())
+        next.f[f] = maketext(applychanges(t, c));
+}
+
+// What deleting room r of n must read back as.
+std::function<std::string(const meaning &, const meaning &)> expectdel(int r, int n, std::vector<std::string> notes)
+{
+    return [=](const meaning &before, const meaning &after) {
+        auto renum = [r](int v) { return afterdel(v, r); };
         meaning want = before;
         want.w.nrooms = n - 1;
         want.w.exits.erase(want.w.exits.begin() + r);
@@ -738,8 +762,30 @@ bool c_delroom(const std::string &args)
         for (thing &x : want.npcs)
             x.room = renum(x.room);
         return differs(want, after);
-    });
-    if (!ok)
+    };
+}
+
+bool c_delroom(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (!args.empty())
+        return fail("Usage: delroom (deletes the room you stand in).");
+    int r = ed.here, n = ed.m.w.nrooms;
+    if (r <= 2)
+        return fail("Room %d cannot be deleted: the game starts in room 1 and donations land in room 2.", r);
+    std::vector<std::string> refs = delrefs(r);
+    if (!ed.script && !ed.replaying && !confirmdel(r, refs))
+        return false;
+    texts next = ed_world();
+    std::vector<std::string> notes = delroomtext(next, r);
+    std::string why = delrows(next, r);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    delplaces(next, F_OBJ, ed.m.objs, r);
+    delplaces(next, F_NPC, ed.m.npcs, r);
+    int back = afterdel(ed.before, r);
+    if (!apply_edit(next, "delroom", expectdel(r, n, notes)))
         return false;
     say("Deleted room %d.%s\n", r, r < n ? (" Rooms " + std::to_string(r + 1) + " to " + std::to_string(n) +
                                             " are now " + std::to_string(r) + " to " + std::to_string(n - 1) + ".").c_str()
