@@ -436,7 +436,7 @@ bool c_dig(const std::string &args)
 {
     if (!needrooms())
         return false;
-    int k;
+    int k = 0;
     std::string brief;
     if (!digargs(args, k, brief))
         return false;
@@ -800,15 +800,14 @@ bool c_delroom(const std::string &args)
 
 // ---- exits ----
 
-bool c_link(const std::string &args)
+// link's direction k and room t; the words one-way and replace set their
+// flags, which the caller starts false.
+bool linkargs(const std::string &args, int &k, int &t, bool &oneway, bool &replace)
 {
-    if (!needrooms())
-        return false;
     std::vector<std::string> w = words(args);
-    int k = w.empty() ? 0 : dirnum(w[0]);
+    k = w.empty() ? 0 : dirnum(w[0]);
     if (!k || w.size() < 2)
         return fail("Usage: link DIR N [one-way] [replace]");
-    bool oneway = false, replace = false;
     for (size_t i = 2; i < w.size(); i++) {
         if (w[i] == "one-way")
             oneway = true;
@@ -817,8 +816,36 @@ bool c_link(const std::string &args)
         else
             return fail("link: %s is neither one-way nor replace.", w[i].c_str());
     }
-    int t;
-    if (!needroom(w[1], t))
+    return needroom(w[1], t);
+}
+
+// The way back from t to `here` through the opposite of k, made when that
+// exit is free or to be replaced; `said` gets what the builder should know.
+// True when the way back is there.
+bool linkback(exittable &e, int here, int k, int t, bool replace, std::vector<std::string> &said)
+{
+    int b = e[t][dirs[k].opposite];
+    if (b == here)
+        return true;
+    if (b == NOEXIT || replace) {
+        if (b != NOEXIT)
+            said.push_back("It replaces the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " + std::to_string(t) +
+                           " to " + roomname(b) + ".");
+        e[t][dirs[k].opposite] = here;
+        return true;
+    }
+    said.push_back("The way back was not made: the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " +
+                   std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
+    return false;
+}
+
+bool c_link(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    int k = 0, t = 0;
+    bool oneway = false, replace = false;
+    if (!linkargs(args, k, t, oneway, replace))
         return false;
     int here = ed.here;
     exittable e = ed.m.w.exits;
@@ -832,22 +859,7 @@ bool c_link(const std::string &args)
         said.push_back("It replaces the " + std::string(dirs[k].name) + " exit to " + roomname(old) + ".");
     }
     e[here][k] = t;
-    bool backmade = false;
-    if (!oneway && t != here) {
-        int b = e[t][dirs[k].opposite];
-        if (b == here) {
-            backmade = true;
-        } else if (b == NOEXIT || replace) {
-            if (b != NOEXIT)
-                said.push_back("It replaces the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " + std::to_string(t) +
-                               " to " + roomname(b) + ".");
-            e[t][dirs[k].opposite] = here;
-            backmade = true;
-        } else {
-            said.push_back("The way back was not made: the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " +
-                           std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
-        }
-    }
+    bool backmade = !oneway && t != here && linkback(e, here, k, t, replace, said);
     if (oneway)
         notes[here] = addclause(trueclauses(notes[here], here, e), clause(k, t));
     std::string line = "link " + std::string(dirs[k].name) + " " + std::to_string(t) + (oneway ? " one-way" : "") +
