@@ -368,56 +368,87 @@ static bool c_status(const std::string &)
     return c_changes("");
 }
 
-// The changed lines of one file, as hunks of a unified diff: what the two
-// texts share at their start and end is passed over, the middle matched
-// line by line (longest common subsequence) when it is small enough, else
-// shown whole.
-static void difffile(int f)
+// One line of a diff: ' ' kept, '-' removed, '+' added.
+using diffop = std::pair<char, std::string>;
+
+// The lines of a and b between what the two texts share at their start and
+// end, with two shared lines on each side kept in as the hunks' context;
+// `pre`: the shared lines before them.
+static void diffmiddle(const std::string &a, const std::string &b, int &pre, std::vector<std::string> &x,
+                       std::vector<std::string> &y)
 {
-    std::string a = ed.disk.f[f] ? *ed.disk.f[f] : "", b = ed_world().f[f] ? *ed_world().f[f] : "";
     std::vector<size_t> la = linestarts(a), lb = linestarts(b);
     int na = nlines(la), nb = nlines(lb);
-    int pre = 0;
+    pre = 0;
     while (pre < na && pre < nb && line_at(a, la, pre + 1) == line_at(b, lb, pre + 1))
         pre++;
     int suf = 0;
     while (suf < na - pre && suf < nb - pre && line_at(a, la, na - suf) == line_at(b, lb, nb - suf))
         suf++;
-    // Two shared lines on each side stay in, as the hunks' context.
     pre = std::max(0, pre - 2);
     suf = std::max(0, suf - 2);
     int n = na - pre - suf, m = nb - pre - suf;
-    std::vector<std::string> x, y;
     for (int i = 1; i <= n; i++)
         x.push_back(line_at(a, la, pre + i));
     for (int j = 1; j <= m; j++)
         y.push_back(line_at(b, lb, pre + j));
-    // ops: ' ' kept, '-' removed, '+' added, in order.
-    std::vector<std::pair<char, std::string>> ops;
-    if ((long)n * m <= 4000000) {
-        std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
-        for (int i = n - 1; i >= 0; i--)
-            for (int j = m - 1; j >= 0; j--)
-                l[i][j] = x[i] == y[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
-        int i = 0, j = 0;
-        while (i < n || j < m) {
-            if (i < n && j < m && x[i] == y[j]) {
-                ops.push_back({' ', x[i]});
-                i++, j++;
-            } else if (i < n && (j == m || l[i + 1][j] >= l[i][j + 1])) {
-                ops.push_back({'-', x[i++]});
-            } else {
-                ops.push_back({'+', y[j++]});
-            }
-        }
-    } else {
+}
+
+// x turned into y, in order: matched line by line (longest common
+// subsequence) when the table is small enough, else x removed and y added
+// whole.
+static std::vector<diffop> diffops(const std::vector<std::string> &x, const std::vector<std::string> &y)
+{
+    int n = (int)x.size(), m = (int)y.size();
+    std::vector<diffop> ops;
+    if ((long)n * m > 4000000) {
         for (const std::string &s : x)
             ops.push_back({'-', s});
         for (const std::string &s : y)
             ops.push_back({'+', s});
+        return ops;
     }
-    say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
-    // Hunks: the changes with up to two kept lines around them.
+    std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+    for (int i = n - 1; i >= 0; i--)
+        for (int j = m - 1; j >= 0; j--)
+            l[i][j] = x[i] == y[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+    int i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && x[i] == y[j]) {
+            ops.push_back({' ', x[i]});
+            i++, j++;
+        } else if (i < n && (j == m || l[i + 1][j] >= l[i][j + 1])) {
+            ops.push_back({'-', x[i++]});
+        } else {
+            ops.push_back({'+', y[j++]});
+        }
+    }
+    return ops;
+}
+
+// The end of the hunk whose first change is ops[k]: changes fewer than five
+// kept lines apart share a hunk, and two kept lines close it.
+static size_t hunkend(const std::vector<diffop> &ops, size_t k)
+{
+    size_t to = k;
+    for (;;) {
+        while (to < ops.size() && ops[to].first != ' ')
+            to++;
+        size_t run = to;
+        while (run < ops.size() && ops[run].first == ' ' && run - to < 5)
+            run++;
+        if (run < ops.size() && ops[run].first != ' ' && run - to < 5) {
+            to = run;
+            continue;
+        }
+        return std::min(ops.size(), to + 2);
+    }
+}
+
+// The hunks: the changes with up to two kept lines around them. `pre`: the
+// lines of both texts before ops[0].
+static void printhunks(const std::vector<diffop> &ops, int pre)
+{
     int oa = pre, ob = pre;  // lines of a and b before ops[k]
     for (size_t k = 0; k < ops.size();) {
         if (ops[k].first == ' ') {
@@ -428,20 +459,7 @@ static void difffile(int f)
         int ctx = 0;
         while (from > 0 && ops[from - 1].first == ' ' && ctx < 2)
             from--, ctx++;
-        size_t to = k;
-        for (;;) {
-            while (to < ops.size() && ops[to].first != ' ')
-                to++;
-            size_t run = to;
-            while (run < ops.size() && ops[run].first == ' ' && run - to < 5)
-                run++;
-            if (run < ops.size() && ops[run].first != ' ' && run - to < 5) {
-                to = run;
-                continue;
-            }
-            to = std::min(ops.size(), to + 2);
-            break;
-        }
+        size_t to = hunkend(ops, k);
         int ca = 0, cb = 0;
         for (size_t q = from; q < to; q++) {
             ca += ops[q].first != '+';
@@ -456,6 +474,18 @@ static void difffile(int f)
         }
         k = to;
     }
+}
+
+// The changed lines of one file, as hunks of a unified diff.
+static void difffile(int f)
+{
+    std::string a = ed.disk.f[f] ? *ed.disk.f[f] : "", b = ed_world().f[f] ? *ed_world().f[f] : "";
+    int pre = 0;
+    std::vector<std::string> x, y;
+    diffmiddle(a, b, pre, x, y);
+    std::vector<diffop> ops = diffops(x, y);
+    say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
+    printhunks(ops, pre);
 }
 
 static bool c_diff(const std::string &)

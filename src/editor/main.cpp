@@ -122,13 +122,16 @@ void pending(int mode)
     say("Replayed %d edits%s; they are not saved yet.\n", edits,
         failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
 }
-}  // namespace
-
-int main(int argc, char **argv)
-{
+// What the command line asks for.
+struct options {
     const char *dir = nullptr;
-    const char *made = nullptr;
-    int mode = 0;  // 1 replay, 2 discard
+    const char *made = nullptr;  // --new DIR
+    int mode = 0;                // 1 replay, 2 discard
+};
+
+// Reads the options: -1 to go on, else the status to leave with.
+int parseargs(int argc, char **argv, options &o)
+{
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0) {
             printf("%s\n%s", usage, helptext);
@@ -143,26 +146,28 @@ int main(int argc, char **argv)
                 fprintf(stderr, "orlesk-build: --new needs a folder\n%s", usage);
                 return 2;
             }
-            made = argv[++i];
+            o.made = argv[++i];
         } else if (strcmp(argv[i], "--replay") == 0) {
-            mode = 1;
+            o.mode = 1;
         } else if (strcmp(argv[i], "--discard") == 0) {
-            mode = 2;
+            o.mode = 2;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             fprintf(stderr, "orlesk-build: unknown option '%s'\n%s", argv[i], usage);
             return 2;
-        } else if (dir || made) {
+        } else if (o.dir || o.made) {
             fprintf(stderr, "orlesk-build: only one world can be edited\n%s", usage);
             return 2;
         } else {
-            dir = argv[i];
+            o.dir = argv[i];
         }
     }
-    if (made) {
-        newworld(made);
-        dir = made;
-    }
-    ed.dir = dir ? dir : ".";
+    return -1;
+}
+
+// Takes the world in ed.dir for this editor alone, finishes a save a kill
+// interrupted and loads the files: -1 to go on, else the status to leave with.
+int openworld()
+{
     struct stat st;
     if (stat(ed.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         fprintf(stderr, "orlesk-build: %s: no such folder\n", ed.dir.c_str());
@@ -172,7 +177,8 @@ int main(int argc, char **argv)
     ed.keys = !ed.script && keys_start();
     const char *term = getenv("TERM");
     ed.color = isatty(1) && !getenv("NO_COLOR") && !(term && strcmp(term, "dumb") == 0);
-    // One editor at a time on a world: two would write one journal.
+    // One editor at a time on a world: two would write one journal. The
+    // lock lasts as long as the process.
     int lock = open(ed.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
         fprintf(stderr, "orlesk-build: %s is being edited by another orlesk-build; one at a time\n", ed.dir.c_str());
@@ -187,9 +193,12 @@ int main(int argc, char **argv)
                 ed.dir.c_str());
         return 1;
     }
-    pending(mode);
-    off_t replayed = journal_size();  // what a failing script gives back
-    // A text given to $EDITOR in a session that ended before it was stored.
+    return -1;
+}
+
+// A text given to $EDITOR in a session that ended before it was stored.
+void unstored()
+{
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
             if (strncmp(e->d_name, "edit-", 5) == 0)
@@ -197,8 +206,13 @@ int main(int argc, char **argv)
                         e->d_name);
         closedir(t);
     }
-    if (!ed.script)
-        showroom(ed.here);
+}
+
+// Runs the commands until quit or the end of input; false when a script's
+// command failed. `replayed`: the journal's length after an earlier
+// session's edits were replayed.
+bool commands(off_t replayed)
+{
     std::string line;
     while (!ed.quit && readline(prompt(), line, true)) {
         run_line(line);
@@ -209,9 +223,15 @@ int main(int argc, char **argv)
             if (replayed > 0)
                 fprintf(stderr, "orlesk-build: the replayed edits stay in %s/journal, unsaved\n",
                         tooldir(ed.dir).c_str());
-            return 1;
+            return false;
         }
     }
+    return true;
+}
+
+// Where the unsaved edits of a session that ends are kept.
+void farewell()
+{
     if (!ed.quit && !ed.script)
         say("\n");
     if (unsaved() && !ed.quit)
@@ -219,5 +239,30 @@ int main(int argc, char **argv)
                 tooldir(ed.dir).c_str());
     if (unsaved() && ed.quit && ed.script)
         fprintf(stderr, "orlesk-build: quit with unsaved edits: they are kept in %s/journal\n", tooldir(ed.dir).c_str());
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    options o;
+    int status = parseargs(argc, argv, o);
+    if (status >= 0)
+        return status;
+    if (o.made) {
+        newworld(o.made);
+        o.dir = o.made;
+    }
+    ed.dir = o.dir ? o.dir : ".";
+    status = openworld();
+    if (status >= 0)
+        return status;
+    pending(o.mode);
+    off_t replayed = journal_size();  // what a failing script gives back
+    unstored();
+    if (!ed.script)
+        showroom(ed.here);
+    if (!commands(replayed))
+        return 1;
+    farewell();
     return 0;
 }

@@ -133,88 +133,131 @@ std::string num(long long v)
     return std::to_string(v);
 }
 
-}  // namespace
+// A file being cut into records: its lines and the next one to read.
+struct cutter {
+    const char *file;  // "obj.dat" or "npc.dat", for the messages
+    std::vector<std::string> lines;
+    size_t i;
+    std::string *why;
 
-bool recsplit(const std::string &text, bool npcs, recfile *f, std::string *why)
-{
-    const char *file = npcs ? "npc.dat" : "obj.dat";
-    const char *head = npcs ? npchead : objhead;
-    *f = recfile{};
-    f->npcs = npcs;
-    std::vector<std::string> lines = cutlines(text);
-    auto fail = [&](int line, const std::string &m) {
+    bool fail(int line, const std::string &m)
+    {
         *why = std::string(file) + ":" + std::to_string(line) + ": " + m;
         return false;
-    };
+    }
+    // Blank lines before a record's parts are kept with the record.
+    void skipblank(std::vector<std::string> &rec)
+    {
+        while (i < lines.size() && blankline(lines[i]))
+            rec.push_back(lines[i++]);
+    }
+};
+
+// The header line, and the records it announces in `want`.
+bool cuthead(cutter &c, bool npcs, recfile *f, long long *want)
+{
+    const char *head = npcs ? npchead : objhead;
+    const std::vector<std::string> &lines = c.lines;
     if (!lines.empty() && ending(lines.back()).empty())
-        return fail((int)lines.size(), "the last line has no line end; the game would drop its "
-                                       "last character: end it with Enter");
+        return c.fail((int)lines.size(), "the last line has no line end; the game would drop its "
+                                         "last character: end it with Enter");
     if (lines.empty() || strncmp(lines[0].c_str(), head, strlen(head)) != 0)
-        return fail(1, std::string("the first line must be the header ") + head + " N");
+        return c.fail(1, std::string("the first line must be the header ") + head + " N");
     size_t at = strlen(head);
     long long declared = 0;
     if (!scannum(lines[0], &at, INT16_MIN, INT16_MAX, &declared) ||
         !blankline(lines[0].substr(at)))
-        return fail(1, std::string("the first line must be the header ") + head +
-                           " N and nothing after the number");
+        return c.fail(1, std::string("the first line must be the header ") + head +
+                             " N and nothing after the number");
     f->head = lines[0];
     f->eol = ending(lines[0]);
-    long long want = npcs ? declared : declared + 1;
-    if (want < 0)
-        want = 0;
-    if (want > (npcs ? MAXNPCS : MAXOBJS))
-        return fail(1, "the header announces " + num(want) + (npcs ? " NPC types" : " objects") +
-                           "; at most " + num(npcs ? MAXNPCS : MAXOBJS) + " fit");
-    size_t i = 1;
-    auto skipblank = [&](std::vector<std::string> &rec) {
-        while (i < lines.size() && blankline(lines[i]))
-            rec.push_back(lines[i++]);
-    };
-    for (long long r = 0; r < want; r++) {
-        std::string who = npcs ? "NPC type " + num(r + 1) : "object " + num(r);
-        std::vector<std::string> rec;
-        skipblank(rec);
-        if (i >= lines.size())
-            return fail((int)i, "the header announces " + num(want) + " records, but the file "
-                                "holds " + num(r) + ": correct the header or add the records");
-        if (npcs) {
-            long long c;
-            size_t p = 0;
-            if (!scannum(lines[i], &p, INT16_MIN, INT16_MAX, &c) || !blankline(lines[i].substr(p)))
-                return fail((int)i + 1, "the count of " + who + " must stand alone on its line");
-            rec.push_back(lines[i++]);
-            skipblank(rec);
-        }
-        long long row[NPCNUMS];
-        int n = npcs ? NPCNUMS : OBJNUMS;
-        if (i >= lines.size() || !scanrow(bare(lines[i]), n, npcs, row))
-            return fail((int)i + 1, "the numbers line of " + who + " must hold " + num(n) +
+    *want = npcs ? declared : declared + 1;
+    if (*want < 0)
+        *want = 0;
+    if (*want > (npcs ? MAXNPCS : MAXOBJS))
+        return c.fail(1, "the header announces " + num(*want) + (npcs ? " NPC types" : " objects") +
+                             "; at most " + num(npcs ? MAXNPCS : MAXOBJS) + " fit");
+    c.i = 1;
+    return true;
+}
+
+// An NPC type's count line, then the numbers line, of the record `who`.
+bool cutnumbers(cutter &c, bool npcs, const std::string &who, std::vector<std::string> &rec)
+{
+    const std::vector<std::string> &lines = c.lines;
+    if (npcs) {
+        long long count;
+        size_t p = 0;
+        if (!scannum(lines[c.i], &p, INT16_MIN, INT16_MAX, &count) || !blankline(lines[c.i].substr(p)))
+            return c.fail((int)c.i + 1, "the count of " + who + " must stand alone on its line");
+        rec.push_back(lines[c.i++]);
+        c.skipblank(rec);
+    }
+    long long row[NPCNUMS];
+    int n = npcs ? NPCNUMS : OBJNUMS;
+    if (c.i >= lines.size() || !scanrow(bare(lines[c.i]), n, npcs, row))
+        return c.fail((int)c.i + 1, "the numbers line of " + who + " must hold " + num(n) +
                                         " numbers separated by commas, on one line");
-        rec.push_back(lines[i++]);
-        skipblank(rec);
-        for (int k = 0; k < 6; k++, i++) {
-            if (i >= lines.size())
-                return fail((int)i, "the file ends inside " + who + ": it needs all six text lines");
-            std::string t = bare(lines[i]);
-            if (k == T_TITLE) {
-                size_t s = 0;
-                while (s < t.size() && (t[s] == ' ' || t[s] == '\t'))
-                    s++;
-                t = t.substr(s);
-            }
-            if ((int)t.size() > limits[k])
-                return fail((int)i + 1, "this line of " + who + " is longer than " +
+    rec.push_back(lines[c.i++]);
+    c.skipblank(rec);
+    return true;
+}
+
+// The six text lines of the record `who`, each within the game's limit.
+bool cuttexts(cutter &c, const std::string &who, std::vector<std::string> &rec)
+{
+    const std::vector<std::string> &lines = c.lines;
+    for (int k = 0; k < 6; k++, c.i++) {
+        if (c.i >= lines.size())
+            return c.fail((int)c.i, "the file ends inside " + who + ": it needs all six text lines");
+        std::string t = bare(lines[c.i]);
+        if (k == T_TITLE) {
+            size_t s = 0;
+            while (s < t.size() && (t[s] == ' ' || t[s] == '\t'))
+                s++;
+            t = t.substr(s);
+        }
+        if ((int)t.size() > limits[k])
+            return c.fail((int)c.i + 1, "this line of " + who + " is longer than " +
                                             num(limits[k]) + " characters, so the game shifts "
                                             "every field after it: shorten it");
-            rec.push_back(lines[i]);
-        }
+        rec.push_back(lines[c.i]);
+    }
+    return true;
+}
+
+// Record r of the `want` the header announces.
+bool cutrecord(cutter &c, bool npcs, long long r, long long want, std::vector<std::string> &rec)
+{
+    std::string who = npcs ? "NPC type " + num(r + 1) : "object " + num(r);
+    c.skipblank(rec);
+    if (c.i >= c.lines.size())
+        return c.fail((int)c.i, "the header announces " + num(want) + " records, but the file "
+                                "holds " + num(r) + ": correct the header or add the records");
+    return cutnumbers(c, npcs, who, rec) && cuttexts(c, who, rec);
+}
+
+}  // namespace
+
+bool recsplit(const std::string &text, bool npcs, recfile *f, std::string *why)
+{
+    *f = recfile{};
+    f->npcs = npcs;
+    cutter c{npcs ? "npc.dat" : "obj.dat", cutlines(text), 0, why};
+    long long want = 0;
+    if (!cuthead(c, npcs, f, &want))
+        return false;
+    for (long long r = 0; r < want; r++) {
+        std::vector<std::string> rec;
+        if (!cutrecord(c, npcs, r, want, rec))
+            return false;
         f->recs.push_back(rec);
     }
-    for (; i < lines.size(); i++) {
-        if (!blankline(lines[i]))
-            return fail((int)i + 1, "more records follow than the header announces: correct "
-                                    "the header or remove them");
-        f->rest += lines[i];
+    for (; c.i < c.lines.size(); c.i++) {
+        if (!blankline(c.lines[c.i]))
+            return c.fail((int)c.i + 1, "more records follow than the header announces: correct "
+                                        "the header or remove them");
+        f->rest += c.lines[c.i];
     }
     return true;
 }

@@ -358,46 +358,63 @@ std::string checkline(const std::string &s, int maxlen, const std::string &what)
     return why.empty() ? "" : what + ": " + why;
 }
 
-bool c_dig(const std::string &args)
+// dig's direction and brief line (the words after DIR, or "A new room.").
+bool digargs(const std::string &args, int &k, std::string &brief)
 {
-    if (!needrooms())
-        return false;
     std::vector<std::string> w = words(args);
-    int k = w.empty() ? 0 : dirnum(w[0]);
+    k = w.empty() ? 0 : dirnum(w[0]);
     if (!k)
         return fail("Usage: dig DIR [BRIEF LINE], DIR one of north, south, west, east, up, down.");
-    std::string brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
+    brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
     brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
     if (brief.empty())
         brief = "A new room.";
     std::string why = checkline(brief, 78, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
+    return true;
+}
+
+// A room can be dug through the free exit k of `here` while there is a
+// room number left for it.
+bool candig(int here, int k)
+{
     const worldview &v = ed.m.w;
     int n = v.nrooms;
     if (n >= BLOCKED - 1)
         return fail("The world holds %d rooms, the most there can be: the exit value 200 means the void, "
                     "so there is no room 200.", n);
-    int here = ed.here;
     if (v.exits[here][k] != NOEXIT)
         return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
                     dirs[k].name, here, roomname(v.exits[here][k]).c_str(), dirs[k].name);
     if (v.sepline[n + 1] == 0)
         return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
-    // The new room's text goes after the separator that closes the last room,
-    // and a separator of its own closes it.
-    texts next = ed_world();
+    return true;
+}
+
+// The new room's text goes after the separator that closes the last room,
+// and a separator of its own closes it.
+void digtext(texts &next, const std::string &brief)
+{
+    const worldview &v = ed.m.w;
+    int n = v.nrooms;
     const std::string &rt = text_of(next, F_ROOM);
     std::vector<size_t> ls = linestarts(rt);
     std::string nl = eol_of(rt);
     next.f[F_ROOM] = maketext(splice_lines(rt, ls, v.sepline[n + 1] + 1, v.sepline[n + 1] + 1, brief + nl + "~" + nl));
-    // Its row of exits right after the last room's row.
+}
+
+// The new room's row of exits right after the last room's row, its way back
+// leading to `here`, and the exit k of `here` leading to it. "" or why not.
+std::string digrow(texts &next, int here, int k)
+{
+    int n = ed.m.w.nrooms;
     const std::string &wt = text_of(next, F_WAYS);
     std::vector<std::array<tok, 7>> rows;
     std::vector<size_t> ends;
-    why = waytokens(wt, ed.m, rows, ends);
+    std::string why = waytokens(wt, ed.m, rows, ends);
     if (!why.empty())
-        return fail("Not done: %s.", why.c_str());
+        return why;
     std::string wnl = eol_of(wt);
     std::string row;
     for (int j = 1; j <= 6; j++)
@@ -412,6 +429,25 @@ bool c_dig(const std::string &args)
         add = wnl + row + wnl;
     std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
     next.f[F_WAYS] = maketext(applychanges(wt, ch));
+    return "";
+}
+
+bool c_dig(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    int k = 0;
+    std::string brief;
+    if (!digargs(args, k, brief))
+        return false;
+    int here = ed.here, n = ed.m.w.nrooms;
+    if (!candig(here, k))
+        return false;
+    texts next = ed_world();
+    digtext(next, brief);
+    std::string why = digrow(next, here, k);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
     std::string line = "dig " + std::string(dirs[k].name) + " " + brief;
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
@@ -602,20 +638,19 @@ std::string renumbernote(const std::string &note, int own, int gone)
     return out;
 }
 
-bool c_delroom(const std::string &args)
+// A room number once room `gone` is deleted: 0 for the room itself, the
+// later rooms one down, the void as it was.
+int afterdel(int v, int gone)
 {
-    if (!needrooms())
-        return false;
-    if (!args.empty())
-        return fail("Usage: delroom (deletes the room you stand in).");
+    return v == gone ? 0 : v > gone && v != BLOCKED ? v - 1 : v;
+}
+
+// What refers to room r, each with what becomes of it.
+std::vector<std::string> delrefs(int r)
+{
     const meaning &m = ed.m;
-    int r = ed.here, n = m.w.nrooms;
-    if (r <= 2)
-        return fail("Room %d cannot be deleted: the game starts in room 1 and donations land in room 2.", r);
-    auto renum = [r](int v) { return v == r ? 0 : v > r && v != BLOCKED ? v - 1 : v; };
-    // What refers to the room.
     std::vector<std::string> refs;
-    for (int q = 1; q <= n; q++)
+    for (int q = 1; q <= m.w.nrooms; q++)
         for (int k = 1; k <= 6; k++)
             if (m.w.exits[q][k] == r && q != r)
                 refs.push_back("the " + std::string(dirs[k].name) + " exit of room " + std::to_string(q) + " (becomes 0)");
@@ -625,22 +660,33 @@ bool c_delroom(const std::string &args)
     for (size_t t = 0; t < m.npcs.size(); t++)
         if (m.npcs[t].room == r)
             refs.push_back("NPC type " + std::to_string(t + 1) + " (starts in random rooms)");
-    if (!ed.script && !ed.replaying) {
-        say("Room %d, %s, is referred to by%s\n", r, brief_of(r).c_str(), refs.empty() ? " nothing." : ":");
-        for (const std::string &s : refs)
-            say("  %s\n", s.c_str());
-        if (r < n)
-            say("Rooms %d to %d become %d to %d, in every file.\n", r + 1, n, r, n - 1);
-        if (!ask("Delete room " + std::to_string(r) + "?", true))
-            return fail("Room %d is kept.", r);
-    }
-    texts next = ed_world();
-    // room.dat: the room's separator and text go; notes are renumbered.
+    return refs;
+}
+
+// Shows the builder what the deletion touches and asks; false: kept.
+bool confirmdel(int r, const std::vector<std::string> &refs)
+{
+    int n = ed.m.w.nrooms;
+    say("Room %d, %s, is referred to by%s\n", r, brief_of(r).c_str(), refs.empty() ? " nothing." : ":");
+    for (const std::string &s : refs)
+        say("  %s\n", s.c_str());
+    if (r < n)
+        say("Rooms %d to %d become %d to %d, in every file.\n", r + 1, n, r, n - 1);
+    if (!ask("Delete room " + std::to_string(r) + "?", true))
+        return fail("Room %d is kept.", r);
+    return true;
+}
+
+// room.dat: room r's separator and text go; notes are renumbered. Returns
+// the notes as they will be.
+std::vector<std::string> delroomtext(texts &next, int r)
+{
+    const meaning &m = ed.m;
     const std::string &rt = text_of(next, F_ROOM);
     std::vector<size_t> ls = linestarts(rt);
     std::vector<change> rc;
     std::vector<std::string> notes(MAXROOMS + 2, "");
-    for (int q = 1; q <= n + 1; q++) {
+    for (int q = 1; q <= m.w.nrooms + 1; q++) {
         if (q == r)
             continue;
         std::string nn = renumbernote(m.w.note[q], q, r);
@@ -650,45 +696,59 @@ bool c_delroom(const std::string &args)
     }
     rc.push_back({ls[m.w.sepline[r] - 1], ls[m.w.sepline[r + 1] - 1] - ls[m.w.sepline[r] - 1], ""});
     next.f[F_ROOM] = maketext(applychanges(rt, rc));
-    // ways.dat: the room's row goes; every exit is renumbered.
+    return notes;
+}
+
+// ways.dat: room r's row goes; every exit is renumbered. "" or why not.
+std::string delrows(texts &next, int r)
+{
+    const meaning &m = ed.m;
+    int n = m.w.nrooms;
     const std::string &wt = text_of(next, F_WAYS);
     std::vector<std::array<tok, 7>> rows;
     std::vector<size_t> ends;
     std::string why = waytokens(wt, m, rows, ends);
     if (!why.empty())
-        return fail("Not done: %s.", why.c_str());
+        return why;
     std::vector<change> wc;
     std::vector<size_t> wl = linestarts(wt);
     size_t from = wl[m.w.rowline[r] - 1];
     size_t to = r < n ? wl[m.w.rowline[r + 1] - 1] : *std::upper_bound(wl.begin(), wl.end(), ends[r] - 1);
     if (r < n && m.w.rowline[r + 1] == m.w.rowline[r])
-        return fail("Not done: the rows of rooms %d and %d share a line of ways.dat; put each on its own line.", r, r + 1);
+        return "the rows of rooms " + std::to_string(r) + " and " + std::to_string(r + 1) +
+               " share a line of ways.dat; put each on its own line";
     wc.push_back({from, to - from, ""});
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6 && q != r; k++)
-            if (renum(m.w.exits[q][k]) != m.w.exits[q][k])
-                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(renum(m.w.exits[q][k]))});
+            if (afterdel(m.w.exits[q][k], r) != m.w.exits[q][k])
+                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(afterdel(m.w.exits[q][k], r))});
     next.f[F_WAYS] = maketext(applychanges(wt, wc));
-    // obj.dat and npc.dat: start rooms.
-    auto places = [&](int f, const std::vector<thing> &things) {
-        const std::string &t = text_of(next, f);
-        std::vector<size_t> fl = linestarts(t);
-        std::vector<change> c;
-        for (const thing &x : things) {
-            if (renum(x.room) == x.room || x.line < 1)
-                continue;
-            size_t i = fl[x.line - 1];
-            tok k;
-            if (readnum(t, i, k) && k.value == x.room)
-                c.push_back({k.at, k.len, numtext(renum(x.room))});
-        }
-        if (!c.empty())
-            next.f[f] = maketext(applychanges(t, c));
-    };
-    places(F_OBJ, m.objs);
-    places(F_NPC, m.npcs);
-    int back = renum(ed.before);
-    bool ok = apply_edit(next, "delroom", [=](const meaning &before, const meaning &after) {
+    return "";
+}
+
+// obj.dat or npc.dat: the start rooms of `things`, renumbered.
+void delplaces(texts &next, int f, const std::vector<thing> &things, int r)
+{
+    const std::string &t = text_of(next, f);
+    std::vector<size_t> fl = linestarts(t);
+    std::vector<change> c;
+    for (const thing &x : things) {
+        if (afterdel(x.room, r) == x.room || x.line < 1)
+            continue;
+        size_t i = fl[x.line - 1];
+        tok k;
+        if (readnum(t, i, k) && k.value == x.room)
+            c.push_back({k.at, k.len, numtext(afterdel(x.room, r))});
+    }
+    if (!c.empty())
+        next.f[f] = maketext(applychanges(t, c));
+}
+
+// What deleting room r of n must read back as.
+std::function<std::string(const meaning &, const meaning &)> expectdel(int r, int n, std::vector<std::string> notes)
+{
+    return [=](const meaning &before, const meaning &after) {
+        auto renum = [r](int v) { return afterdel(v, r); };
         meaning want = before;
         want.w.nrooms = n - 1;
         want.w.exits.erase(want.w.exits.begin() + r);
@@ -702,8 +762,30 @@ bool c_delroom(const std::string &args)
         for (thing &x : want.npcs)
             x.room = renum(x.room);
         return differs(want, after);
-    });
-    if (!ok)
+    };
+}
+
+bool c_delroom(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (!args.empty())
+        return fail("Usage: delroom (deletes the room you stand in).");
+    int r = ed.here, n = ed.m.w.nrooms;
+    if (r <= 2)
+        return fail("Room %d cannot be deleted: the game starts in room 1 and donations land in room 2.", r);
+    std::vector<std::string> refs = delrefs(r);
+    if (!ed.script && !ed.replaying && !confirmdel(r, refs))
+        return false;
+    texts next = ed_world();
+    std::vector<std::string> notes = delroomtext(next, r);
+    std::string why = delrows(next, r);
+    if (!why.empty())
+        return fail("Not done: %s.", why.c_str());
+    delplaces(next, F_OBJ, ed.m.objs, r);
+    delplaces(next, F_NPC, ed.m.npcs, r);
+    int back = afterdel(ed.before, r);
+    if (!apply_edit(next, "delroom", expectdel(r, n, notes)))
         return false;
     say("Deleted room %d.%s\n", r, r < n ? (" Rooms " + std::to_string(r + 1) + " to " + std::to_string(n) +
                                             " are now " + std::to_string(r) + " to " + std::to_string(n - 1) + ".").c_str()
@@ -718,15 +800,14 @@ bool c_delroom(const std::string &args)
 
 // ---- exits ----
 
-bool c_link(const std::string &args)
+// link's direction k and room t; the words one-way and replace set their
+// flags, which the caller starts false.
+bool linkargs(const std::string &args, int &k, int &t, bool &oneway, bool &replace)
 {
-    if (!needrooms())
-        return false;
     std::vector<std::string> w = words(args);
-    int k = w.empty() ? 0 : dirnum(w[0]);
+    k = w.empty() ? 0 : dirnum(w[0]);
     if (!k || w.size() < 2)
         return fail("Usage: link DIR N [one-way] [replace]");
-    bool oneway = false, replace = false;
     for (size_t i = 2; i < w.size(); i++) {
         if (w[i] == "one-way")
             oneway = true;
@@ -735,8 +816,36 @@ bool c_link(const std::string &args)
         else
             return fail("link: %s is neither one-way nor replace.", w[i].c_str());
     }
-    int t;
-    if (!needroom(w[1], t))
+    return needroom(w[1], t);
+}
+
+// The way back from t to `here` through the opposite of k, made when that
+// exit is free or to be replaced; `said` gets what the builder should know.
+// True when the way back is there.
+bool linkback(exittable &e, int here, int k, int t, bool replace, std::vector<std::string> &said)
+{
+    int b = e[t][dirs[k].opposite];
+    if (b == here)
+        return true;
+    if (b == NOEXIT || replace) {
+        if (b != NOEXIT)
+            said.push_back("It replaces the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " + std::to_string(t) +
+                           " to " + roomname(b) + ".");
+        e[t][dirs[k].opposite] = here;
+        return true;
+    }
+    said.push_back("The way back was not made: the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " +
+                   std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
+    return false;
+}
+
+bool c_link(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    int k = 0, t = 0;
+    bool oneway = false, replace = false;
+    if (!linkargs(args, k, t, oneway, replace))
         return false;
     int here = ed.here;
     exittable e = ed.m.w.exits;
@@ -750,22 +859,7 @@ bool c_link(const std::string &args)
         said.push_back("It replaces the " + std::string(dirs[k].name) + " exit to " + roomname(old) + ".");
     }
     e[here][k] = t;
-    bool backmade = false;
-    if (!oneway && t != here) {
-        int b = e[t][dirs[k].opposite];
-        if (b == here) {
-            backmade = true;
-        } else if (b == NOEXIT || replace) {
-            if (b != NOEXIT)
-                said.push_back("It replaces the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " + std::to_string(t) +
-                               " to " + roomname(b) + ".");
-            e[t][dirs[k].opposite] = here;
-            backmade = true;
-        } else {
-            said.push_back("The way back was not made: the " + std::string(dirs[dirs[k].opposite].name) + " exit of room " +
-                           std::to_string(t) + " is taken (it leads to " + roomname(b) + "); add replace to change it.");
-        }
-    }
+    bool backmade = !oneway && t != here && linkback(e, here, k, t, replace, said);
     if (oneway)
         notes[here] = addclause(trueclauses(notes[here], here, e), clause(k, t));
     std::string line = "link " + std::string(dirs[k].name) + " " + std::to_string(t) + (oneway ? " one-way" : "") +

@@ -422,75 +422,115 @@ static std::vector<int> changedondisk()
     return out;
 }
 
-bool save_world(bool force)
+using filetexts = std::vector<std::pair<int, std::string>>;
+
+// "room.dat, ways.dat" for the files fs.
+static std::string namelist(const std::vector<int> &fs)
 {
-    std::vector<std::pair<int, std::string>> files;
+    std::string names;
+    for (int f : fs)
+        names += std::string(names.empty() ? "" : ", ") + filenames[f];
+    return names;
+}
+
+// The files whose texts differ from what is on disk, with their new texts.
+static filetexts unsavedfiles()
+{
+    filetexts files;
     for (int f = 0; f < NFILES; f++)
         if (!same_text(ed.disk.f[f], ed_world().f[f]))
             files.push_back({f, ed_world().f[f] ? *ed_world().f[f] : std::string()});
-    if (files.empty()) {
-        say("Nothing to save.\n");
+    return files;
+}
+
+// Files edited by hand since the load: the save stops, and offers to load
+// them anew and replay the edits onto them. The save's result.
+static bool handedited(const std::vector<int> &hand)
+{
+    fail("Not saved: %s changed on disk since it was loaded (edited by hand meanwhile?). save! overwrites "
+         "it; reload loads the files anew and replays your unsaved edits onto them.",
+         namelist(hand).c_str());
+    if (!ed.script && ask("Load the files anew and replay your unsaved edits onto them?", false))
+        return reload_replay();
+    return false;
+}
+
+// False, with the errors shown, when the edits bring errors the files on
+// disk do not have. An error is new when more of its kind are there than
+// before; its numbers do not count, since a deleted room renumbers old ones.
+static bool no_new_errors()
+{
+    meaning old = readworld(ed.disk);
+    edplat_texts(ed_world());
+    auto kind = [](const diagnostic &d) {
+        std::string k = d.file + ":";
+        for (char c : d.msg)
+            if (!isdigit((unsigned char)c))
+                k += c;
+        return k;
+    };
+    std::map<std::string, int> had;
+    for (const diagnostic &o : old.w.diags)
+        if (o.severity == REPORT_ERROR)
+            had[kind(o)]++;
+    std::vector<std::string> fresh;
+    for (const diagnostic &d : ed.m.w.diags)
+        if (d.severity == REPORT_ERROR && had[kind(d)]-- <= 0)
+            fresh.push_back(diagline(d));
+    if (fresh.empty())
         return true;
-    }
-    std::vector<int> hand = changedondisk();
-    if (!hand.empty() && !force) {
-        std::string names;
-        for (int f : hand)
-            names += std::string(names.empty() ? "" : ", ") + filenames[f];
-        fail("Not saved: %s changed on disk since it was loaded (edited by hand meanwhile?). save! overwrites "
-             "it; reload loads the files anew and replays your unsaved edits onto them.",
-             names.c_str());
-        if (!ed.script && ask("Load the files anew and replay your unsaved edits onto them?", false))
-            return reload_replay();
-        return false;
-    }
-    for (const auto &[f, t] : files)
-        if (!ed_world().f[f])
-            return fail("Not saved: %s would be removed.", filenames[f]);
-    if (!force) {
-        meaning old = readworld(ed.disk);
-        edplat_texts(ed_world());
-        // An error is new when more of its kind are there than before; its
-        // numbers do not count, since a deleted room renumbers old ones.
-        auto kind = [](const diagnostic &d) {
-            std::string k = d.file + ":";
-            for (char c : d.msg)
-                if (!isdigit((unsigned char)c))
-                    k += c;
-            return k;
-        };
-        std::map<std::string, int> had;
-        for (const diagnostic &o : old.w.diags)
-            if (o.severity == REPORT_ERROR)
-                had[kind(o)]++;
-        std::vector<std::string> fresh;
-        for (const diagnostic &d : ed.m.w.diags)
-            if (d.severity == REPORT_ERROR && had[kind(d)]-- <= 0)
-                fresh.push_back(diagline(d));
-        if (!fresh.empty()) {
-            for (const std::string &s : fresh)
-                say("%s\n", s.c_str());
-            return fail("Not saved: the edits bring the errors above, which the game would meet; mend them, or "
-                        "save! to save anyway.");
-        }
-    }
-    if (!backedup) {
-        std::string e = backup(ed.dir, ed.disk);
-        if (!e.empty())
-            return fail("Not saved: the backup of the files as loaded failed: %s.", e.c_str());
-        backedup = true;
-    }
-    std::vector<std::pair<int, std::string>> old;
+    for (const std::string &s : fresh)
+        say("%s\n", s.c_str());
+    return fail("Not saved: the edits bring the errors above, which the game would meet; mend them, or "
+                "save! to save anyway.");
+}
+
+// The files as loaded, backed up once a session, before the first save.
+static bool backup_once()
+{
+    if (backedup)
+        return true;
+    std::string e = backup(ed.dir, ed.disk);
+    if (!e.empty())
+        return fail("Not saved: the backup of the files as loaded failed: %s.", e.c_str());
+    backedup = true;
+    return true;
+}
+
+// Writes the files safely; on success they are what is on disk.
+static bool writesaved(const filetexts &files)
+{
+    filetexts old;
     for (const auto &[f, t] : files)
         old.push_back({f, ed.disk.f[f] ? *ed.disk.f[f] : std::string()});
     std::string e = write_files(ed.dir, files, old);
     if (!e.empty())
         return fail("Not saved: %s.", e.c_str());
-    std::string names;
+    std::vector<int> written;
     for (const auto &[f, t] : files)
-        names += std::string(names.empty() ? "" : ", ") + filenames[f];
+        written.push_back(f);
     ed.disk = ed_world();
     ed.savedat = ed.cur;
-    say("Saved %s.\n", names.c_str());
+    say("Saved %s.\n", namelist(written).c_str());
     return true;
+}
+
+bool save_world(bool force)
+{
+    filetexts files = unsavedfiles();
+    if (files.empty()) {
+        say("Nothing to save.\n");
+        return true;
+    }
+    std::vector<int> hand = changedondisk();
+    if (!hand.empty() && !force)
+        return handedited(hand);
+    for (const auto &[f, t] : files)
+        if (!ed_world().f[f])
+            return fail("Not saved: %s would be removed.", filenames[f]);
+    if (!force && !no_new_errors())
+        return false;
+    if (!backup_once())
+        return false;
+    return writesaved(files);
 }

@@ -427,6 +427,75 @@ bool c_helps(const std::string &)
     return true;
 }
 
+// The lines of a help entry from $EDITOR: LF and CR LF each end one, and
+// blank lines at the end are the editor's.
+std::vector<std::string> entrylines(const std::string &t)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < t.size()) {
+        size_t e = t.find('\n', at);
+        e = e == std::string::npos ? t.size() : e;
+        std::string l = t.substr(at, e - at);
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        out.push_back(l);
+        at = e + 1;
+    }
+    while (!out.empty() && trim(out.back()).empty())
+        out.pop_back();
+    return out;
+}
+
+// "" or what is wrong with `body` as topic's entry in the help file `text`.
+std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
+{
+    std::string msg;
+    std::vector<std::string> w;
+    return helpcheck(helpsplit(text), topic, body, &msg, &w) ? std::string() : msg;
+}
+
+// The entry as the builder leaves it in $EDITOR; false: given up.
+bool entry_byeditor(const std::string &text, const std::string &topic, std::vector<std::string> &body)
+{
+    std::string t;
+    for (const std::string &l : body)
+        t += l + "\n";
+    bool given = false;
+    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, entrylines(s)); }, given);
+    if (!given)
+        return fail("The help for %s is unchanged.", topic.c_str());
+    body = entrylines(t);
+    return true;
+}
+
+// The entry typed line by line, up to a line holding only ".".
+bool entry_bylines(const std::string &text, const std::string &topic, bool fresh, std::vector<std::string> &body)
+{
+    if (!ed.script) {
+        say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
+        for (size_t k = 0; k < body.size() && !fresh; k++)
+            say("  | %s\n", body[k].c_str());
+        say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
+    }
+    if (!readlines(body))
+        return fail("The input ended before the line holding only \".\": nothing stored.");
+    std::string why = entrycheck(text, topic, body);
+    if (!why.empty())
+        return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
+    return true;
+}
+
+// hedit's replay form: the command, the entry's lines (a leading "."
+// doubled) and the closing ".".
+std::string heditline(const std::string &topic, const std::vector<std::string> &body)
+{
+    std::string line = "hedit " + topic;
+    for (const std::string &l : body)
+        line += "\n" + (l.size() > 0 && l[0] == '.' ? "." + l : l);
+    return line + "\n.";
+}
+
 bool c_hedit(const std::string &args)
 {
     std::string topic = trim(args);
@@ -437,60 +506,16 @@ bool c_hedit(const std::string &args)
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    auto check = [&](const std::vector<std::string> &b) {
-        std::string msg;
-        std::vector<std::string> w;
-        return helpcheck(helpsplit(text), topic, b, &msg, &w) ? std::string() : msg;
-    };
-    auto split = [](const std::string &t) {
-        std::vector<std::string> out;
-        size_t at = 0;
-        while (at < t.size()) {
-            size_t e = t.find('\n', at);
-            e = e == std::string::npos ? t.size() : e;
-            std::string l = t.substr(at, e - at);
-            if (!l.empty() && l.back() == '\r')
-                l.pop_back();
-            out.push_back(l);
-            at = e + 1;
-        }
-        while (!out.empty() && trim(out.back()).empty())
-            out.pop_back();
-        return out;
-    };
-    if (has_editor()) {
-        std::string t;
-        for (const std::string &l : body)
-            t += l + "\n";
-        bool given = false;
-        edit_text(t, [&](const std::string &s) { return check(split(s)); }, given);
-        if (!given)
-            return fail("The help for %s is unchanged.", topic.c_str());
-        body = split(t);
-    } else {
-        if (!ed.script) {
-            say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
-            for (size_t k = 0; k < body.size() && !fresh; k++)
-                say("  | %s\n", body[k].c_str());
-            say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
-        }
-        if (!readlines(body))
-            return fail("The input ended before the line holding only \".\": nothing stored.");
-        std::string why = check(body);
-        if (!why.empty())
-            return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
-    }
+    bool given = has_editor() ? entry_byeditor(text, topic, body) : entry_bylines(text, topic, fresh, body);
+    if (!given)
+        return false;
     std::string msg;
     std::vector<std::string> w;
     if (!help_put(text, topic, body, &msg, &w))
         return fail("%s", msg.c_str());
     texts next = ed_world();
     next.f[F_HELP] = maketext(text);
-    std::string line = "hedit " + topic;
-    for (const std::string &l : body)
-        line += "\n" + (l.size() > 0 && l[0] == '.' ? "." + l : l);
-    line += "\n.";
-    if (!apply_edit(next, line, helpasmeant(next, topic, body)))
+    if (!apply_edit(next, heditline(topic, body), helpasmeant(next, topic, body)))
         return false;
     warn(w);
     say("%s the help for %s (%zu lines).\n", fresh ? "Added" : "Stored", topic.c_str(), body.size());
