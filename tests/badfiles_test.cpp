@@ -650,7 +650,7 @@ void savecases(std::vector<badfile> &v)
     v.push_back(refused("player_read_only_file", read_only_file(0777), UNPRIVILEGED, 0444));
     v.push_back(refused("player_read_only_file_in_read_only_folder", read_only_file(0555), UNPRIVILEGED, 0444));
     v.push_back(refused(
-        "player_another_users_file_in_the_players_folder",
+        "player_another_users_file_in_folder",
         [](const std::string &dir, pid_t) { return chmod(dir.c_str(), 0777) == 0; }, NOT_OWNER, 0644));
 
     // A folder that takes no scratch file: the file is rewritten where it
@@ -743,7 +743,7 @@ void savecases(std::vector<badfile> &v)
             player who = sticky ? UNPRIVILEGED : SELF;
             bool unprivileged = sticky && geteuid() == 0;
             badfile b = saves(
-                std::string("player_symlink_") + l.name + (sticky ? "_in_a_sticky_folder" : ""),
+                std::string("player_symlink_") + l.name + (sticky ? "_sticky" : ""),
                 [=](const std::string &dir, pid_t) {
                     std::string file = at(l.file, dir);
                     std::string folder = file.substr(0, file.rfind('/'));
@@ -793,10 +793,10 @@ void savecases(std::vector<badfile> &v)
     };
     const neighbourcase neighbours[] = {
         {"to_the_players_file", "keep/mine", nullptr, nullptr, false},
-        {"dangling_into_the_players_folder", "keep/fresh", nullptr, nullptr, false},
+        {"dangling_into_my_folder", "keep/fresh", nullptr, nullptr, false},
         {"second_in_a_chain", "shared/trap", "shared/trap", "../keep/mine", false},
         {"a_folder_on_the_way", "shared/way/mine", "shared/way", "../keep", false},
-        {"of_the_folders_owner_is_followed", "keep/mine", nullptr, nullptr, true},
+        {"of_the_owner_followed", "keep/mine", nullptr, nullptr, true},
     };
     constexpr uid_t NEIGHBOUR = 1;
     for (const neighbourcase &n : neighbours) {

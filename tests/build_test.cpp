@@ -212,7 +212,7 @@ TEST_P(RoundTrip, AnEditKeepsEveryUntouchedByte)
     fs::remove_all(d);
 }
 
-TEST_P(RoundTrip, ADugRoomLeavesTheOtherRoomsAsTheyWere)
+TEST_P(RoundTrip, DigKeepsTheOtherRooms)
 {
     files f = GetParam().f;
     std::string d = make_dir(f);
@@ -258,7 +258,7 @@ void PrintTo(const fixture &f, std::ostream *os) { *os << f.name; }
 
 class Commands : public ::testing::TestWithParam<effect> {};
 
-TEST_P(Commands, SavedFilesReadBackAsMeantAndCheckClean)
+TEST_P(Commands, ReadBackAsMeant)
 {
     std::string d = make_dir(row_world(4));
     result r = build(d, std::string(GetParam().script) + "\nsave\n");
@@ -404,7 +404,7 @@ class Refused : public ::testing::TestWithParam<refusal> {};
 
 const std::string l78(78, 'x'), l79(79, 'x');
 
-TEST_P(Refused, SaysWhyOnItsLineAndWritesNothing)
+TEST_P(Refused, SaysWhyWritesNothing)
 {
     files f = row_world(4);
     std::string d = make_dir(f);
@@ -883,7 +883,7 @@ TEST(Save, ARenameTheFolderRefusesPutsTheOldFilesBack)
 }
 
 // What a kill in the middle of a save leaves, and what the next start does.
-TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
+TEST(Save, NextStartFinishesOrRollsBack)
 {
     files f = row_world(3);
     std::string d = make_dir(f);
@@ -916,7 +916,7 @@ TEST(Save, TheNextStartFinishesADecidedSaveAndRollsBackAnUndecidedOne)
 
 // In-process: the editor's own commands cannot make a checker error, so
 // the edit is made directly.
-TEST(Save, NewCheckerErrorsNeedSaveBangAndAWorldReadDifferentlyIsNeverSaved)
+TEST(Save, NewErrorsNeedBangMisreadsNever)
 {
     files f = row_world(3);
     std::string d = make_dir(f);

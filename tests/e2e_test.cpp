@@ -1124,7 +1124,7 @@ std::string readline_line(const rl_case &c)
 
 class Readline : public ::testing::TestWithParam<rl_case> {};
 
-TEST_P(Readline, SameLineAsReadline)
+TEST_P(Readline, Same)
 {
     const rl_case &c = GetParam();
     game g;
