@@ -397,8 +397,16 @@ struct refusal {
     std::string name;
     std::string script;  // the failing command is the last
     std::string message;
+    void (*mend)(files &) = nullptr;  // changes the four rooms' world first
 };
 void PrintTo(const refusal &r, std::ostream *os) { *os << r.name; }
+
+// Rooms 3 and 4 with their rows on line 3 of ways.dat, as the game reads them.
+void join_rows_3_4(files &f)
+{
+    std::string &w = f["ways.dat"];
+    w.erase(w.find('\n', w.find('\n', w.find('\n') + 1) + 1), 1);
+}
 
 class Refused : public ::testing::TestWithParam<refusal> {};
 
@@ -407,6 +415,8 @@ const std::string l78(78, 'x'), l79(79, 'x');
 TEST_P(Refused, SaysWhyWritesNothing)
 {
     files f = row_world(4);
+    if (GetParam().mend)
+        GetParam().mend(f);
     std::string d = make_dir(f);
     std::string script = GetParam().script;
     int line = 1 + (int)std::count(script.begin(), script.end(), '\n');
@@ -447,6 +457,8 @@ const std::vector<refusal> refusals = {
     {"void_taken", "void east", "The east exit of room 1 already leads to 2"},
     {"delroom_first", "delroom", "Room 1 cannot be deleted"},
     {"delroom_second", "goto 2\ndelroom", "Room 2 cannot be deleted"},
+    {"delroom_row_shares_line_before", "goto 4\ndelroom", "Not done: the rows of rooms 3 and 4 share line 3 of ways.dat", join_rows_3_4},
+    {"delroom_row_shares_line_after", "goto 3\ndelroom", "Not done: the rows of rooms 3 and 4 share line 3 of ways.dat", join_rows_3_4},
     {"undo_nothing", "undo", "Nothing to undo."},
     {"redo_nothing", "dig up A.\nredo", "Nothing to redo."},
     {"help_unknown", "help frob", "No command frob"},

@@ -210,23 +210,43 @@ std::string trial_player()
     return std::string("Builder\n") + levtitle[1] + "\n27,90,80,0,0,20000,1\n";
 }
 
-std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
-                      int *sig)
+namespace {
+
+// A trial under way: what its steps share.
+struct trial {
+    int master = -1;           // the builder's end of the game's terminal
+    std::string slave;         // the game's end, by name
+    termios saved = {};        // the builder's terminal as it was
+    termios raw = {};          // and as it is while the game plays
+    cc_t susp = 0;             // the suspend key; 0: none
+    pid_t pid = -1;
+    filter f;
+    bool ended = false;        // the game has left
+    bool outdone = false;      // all it wrote is read
+    int st = 0;                // its wait status
+    uint64_t hungup = 0;       // when it was sent a hang-up; 0: not yet
+};
+
+struct handlers {
+    struct sigaction winch, chld, term, hup, intr, quit;
+};
+
+// The game's terminal. "" or why not.
+std::string open_terminal(trial &t)
 {
-    *status = -1;
-    *sig = 0;
-    if (!isatty(0) || !isatty(1))
-        return "play needs a terminal: the game is played with keys";
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        if (master >= 0)
-            close(master);
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
+        if (t.master >= 0)
+            close(t.master);
         return std::string("cannot make a terminal for the game: ") + strerror(errno);
     }
-    std::string slave = ptsname(master);
-    termios saved;
-    tcgetattr(0, &saved);
-    copysize(0, master);
+    t.slave = ptsname(t.master);
+    return "";
+}
+
+// The pipe through which a signal wakes the loop's poll. "" or why not.
+std::string open_wake(int master)
+{
     if (pipe(wake) != 0) {
         close(master);
         return std::string("cannot start the game: ") + strerror(errno);
@@ -236,148 +256,226 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
     fcntl(wake[0], F_SETFD, FD_CLOEXEC);
     fcntl(wake[1], F_SETFD, FD_CLOEXEC);
     fcntl(master, F_SETFD, FD_CLOEXEC);
+    return "";
+}
 
-    struct sigaction sa = {}, old_winch, old_chld, old_term, old_hup, old_int, old_quit;
+void catch_signals(handlers &old)
+{
+    struct sigaction sa = {};
     sa.sa_handler = onsignal;
     sigemptyset(&sa.sa_mask);
     got_winch = 0;
     got_chld = 0;
     got_end = 0;
-    sigaction(SIGWINCH, &sa, &old_winch);
-    sigaction(SIGCHLD, &sa, &old_chld);
-    sigaction(SIGTERM, &sa, &old_term);
-    sigaction(SIGHUP, &sa, &old_hup);
-    sigaction(SIGINT, &sa, &old_int);
-    sigaction(SIGQUIT, &sa, &old_quit);
+    sigaction(SIGWINCH, &sa, &old.winch);
+    sigaction(SIGCHLD, &sa, &old.chld);
+    sigaction(SIGTERM, &sa, &old.term);
+    sigaction(SIGHUP, &sa, &old.hup);
+    sigaction(SIGINT, &sa, &old.intr);
+    sigaction(SIGQUIT, &sa, &old.quit);
+}
 
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // The game's own session, with the new terminal as its own.
-        setsid();
-        int s = open(slave.c_str(), O_RDWR);
-        if (s < 0)
-            _exit(127);
-        ioctl(s, TIOCSCTTY, 0);
-        dup2(s, 0);
-        dup2(s, 1);
-        dup2(s, 2);
-        // Nothing of the editor's (its lock, its journal) goes with the game.
-        long top = sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; fd < (top > 0 && top < 4096 ? top : 4096); fd++)
-            close(fd);
-        for (int sig : {SIGWINCH, SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGPIPE})
-            signal(sig, SIG_DFL);
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        execl(game.c_str(), "orlesk", (char *)nullptr);
+void restore_signals(const handlers &old)
+{
+    sigaction(SIGWINCH, &old.winch, nullptr);
+    sigaction(SIGCHLD, &old.chld, nullptr);
+    sigaction(SIGTERM, &old.term, nullptr);
+    sigaction(SIGHUP, &old.hup, nullptr);
+    sigaction(SIGINT, &old.intr, nullptr);
+    sigaction(SIGQUIT, &old.quit, nullptr);
+}
+
+// The forked child: the game's own session, with the new terminal as its own.
+[[noreturn]] void run_game(const std::string &game, const std::string &dir, const std::string &slave)
+{
+    setsid();
+    int s = open(slave.c_str(), O_RDWR);
+    if (s < 0)
         _exit(127);
+    ioctl(s, TIOCSCTTY, 0);
+    dup2(s, 0);
+    dup2(s, 1);
+    dup2(s, 2);
+    // Nothing of the editor's (its lock, its journal) goes with the game.
+    long top = sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (top > 0 && top < 4096 ? top : 4096); fd++)
+        close(fd);
+    for (int sig : {SIGWINCH, SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGPIPE})
+        signal(sig, SIG_DFL);
+    if (chdir(dir.c_str()) != 0)
+        _exit(127);
+    execl(game.c_str(), "orlesk", (char *)nullptr);
+    _exit(127);
+}
+
+// What the signals and the clock ask for before the next poll.
+void mind(trial &t)
+{
+    if (got_winch) {
+        got_winch = 0;
+        copysize(0, t.master);
     }
-    std::string why;
-    if (pid < 0)
-        why = std::string("cannot start the game: ") + strerror(errno);
+    if (got_end && !t.hungup) {
+        // The builder's terminal or session is going: the game leaves as on a hang-up.
+        kill(t.pid, SIGHUP);
+        t.hungup = now_ms();
+    }
+    if (t.hungup && !t.ended && now_ms() - t.hungup > 3000)
+        kill(t.pid, SIGKILL);
+    if (!t.ended && waitpid(t.pid, &t.st, WNOHANG) == t.pid)
+        t.ended = true;
+    if (t.f.phase != filter::PASS && now_ms() - t.f.since > 5000)
+        t.f.giveup();
+}
 
-    // The builder's keys go to the game as they come.
-    termios raw = saved;
-    cfmakeraw(&raw);
-    cc_t susp = (saved.c_lflag & ISIG) ? saved.c_cc[VSUSP] : 0;
-    if (pid > 0)
-        tcsetattr(0, TCSADRAIN, &raw);
+void drain_wake()
+{
+    char buf[4096];
+    while (read(wake[0], buf, sizeof buf) > 0) {
+    }
+}
 
-    filter f;
-    f.room = room;
-    f.since = now_ms();
-    bool ended = pid < 0, outdone = pid < 0;
-    int st = 0;
-    uint64_t hungup = 0;
-    while (!outdone || !ended) {
-        if (got_winch) {
-            got_winch = 0;
-            copysize(0, master);
+// The game's output, after a poll that returned r with these events on its terminal.
+void from_game(trial &t, short revents, int r)
+{
+    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[4096];
+        ssize_t n = read(t.master, buf, sizeof buf);
+        if (n > 0) {
+            t.f.feed(buf, (size_t)n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // Every copy of the game's terminal is closed: it has left.
+            t.outdone = true;
         }
-        if (got_end && !hungup) {
-            // The builder's terminal or session is going: the game leaves as on a hang-up.
-            kill(pid, SIGHUP);
-            hungup = now_ms();
+    } else if (t.ended && r == 0) {
+        t.outdone = true;
+    }
+}
+
+void flush(trial &t)
+{
+    if (!t.f.toshow.empty()) {
+        writeall(1, t.f.toshow);
+        t.f.toshow.clear();
+    }
+    if (!t.f.totype.empty()) {
+        writeall(t.master, t.f.totype);
+        t.f.totype.clear();
+    }
+}
+
+// Stops the editor, game and all, until both are resumed.
+void suspend(trial &t)
+{
+    tcsetattr(0, TCSADRAIN, &t.saved);
+    struct sigaction dfl = {}, was;
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, &was);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &was, nullptr);
+    tcsetattr(0, TCSADRAIN, &t.raw);
+    copysize(0, t.master);
+    // Running again: the game redraws as after its own resume.
+    kill(t.pid, SIGCONT);
+}
+
+// The builder's keys, passed to the game.
+void from_builder(trial &t)
+{
+    char buf[4096];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n > 0) {
+        // The game is in a session of its own, where a stop is
+        // discarded: the suspend key stops the editor, game and all.
+        std::string keys(buf, (size_t)n);
+        size_t z = t.susp ? keys.find((char)t.susp) : std::string::npos;
+        writeall(t.master, keys.substr(0, z));
+        if (z != std::string::npos) {
+            suspend(t);
+            writeall(t.master, keys.substr(z + 1));
         }
-        if (hungup && !ended && now_ms() - hungup > 3000)
-            kill(pid, SIGKILL);
-        if (!ended) {
-            if (waitpid(pid, &st, WNOHANG) == pid)
-                ended = true;
-        }
-        if (f.phase != filter::PASS && now_ms() - f.since > 5000)
-            f.giveup();
-        pollfd p[3] = {{master, POLLIN, 0}, {0, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        got_end = -1;  // no more keys: the game leaves as on a hang-up
+}
+
+// Until the game has left and all it wrote is shown.
+void pass_through(trial &t)
+{
+    while (!t.outdone || !t.ended) {
+        mind(t);
+        pollfd p[3] = {{t.master, POLLIN, 0}, {0, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        // Once the editor is to end, the builder's keys are no longer read.
         int np = got_end ? 1 : 2;
         p[np] = {wake[0], POLLIN, 0};
-        int r = poll(p, (nfds_t)np + 1, ended ? 50 : 500);
+        int r = poll(p, (nfds_t)np + 1, t.ended ? 50 : 500);
         if (r < 0 && errno != EINTR)
             break;
-        char buf[4096];
         if (p[np].revents & POLLIN)
-            while (read(wake[0], buf, sizeof buf) > 0) {
-            }
-        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                f.feed(buf, (size_t)n);
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                // Every copy of the game's terminal is closed: it has left.
-                outdone = true;
-            }
-        } else if (ended && r == 0) {
-            outdone = true;
-        }
-        if (ended && outdone)
-            f.giveup();
-        if (!f.toshow.empty()) {
-            writeall(1, f.toshow);
-            f.toshow.clear();
-        }
-        if (!f.totype.empty()) {
-            writeall(master, f.totype);
-            f.totype.clear();
-        }
-        if (np == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ssize_t n = read(0, buf, sizeof buf);
-            if (n > 0) {
-                // The game is in a session of its own, where a stop is
-                // discarded: the suspend key stops the editor, game and all.
-                std::string keys(buf, (size_t)n);
-                size_t z = susp ? keys.find((char)susp) : std::string::npos;
-                writeall(master, keys.substr(0, z));
-                if (z != std::string::npos) {
-                    tcsetattr(0, TCSADRAIN, &saved);
-                    struct sigaction dfl = {}, was;
-                    dfl.sa_handler = SIG_DFL;
-                    sigaction(SIGTSTP, &dfl, &was);
-                    raise(SIGTSTP);
-                    sigaction(SIGTSTP, &was, nullptr);
-                    tcsetattr(0, TCSADRAIN, &raw);
-                    copysize(0, master);
-                    // Running again: the game redraws as after its own resume.
-                    kill(pid, SIGCONT);
-                    writeall(master, keys.substr(z + 1));
-                }
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                got_end = -1;  // no more keys: the game leaves as on a hang-up
-        }
+            drain_wake();
+        from_game(t, p[0].revents, r);
+        if (t.ended && t.outdone)
+            t.f.giveup();
+        flush(t);
+        if (np == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            from_builder(t);
     }
-    close(master);
-    tcsetattr(0, TCSADRAIN, &saved);
+}
+
+// The builder's terminal and signals as they were before the trial.
+void finish(trial &t, const handlers &old)
+{
+    close(t.master);
+    tcsetattr(0, TCSADRAIN, &t.saved);
     close(wake[0]);
     close(wake[1]);
     wake[0] = wake[1] = -1;
-    sigaction(SIGWINCH, &old_winch, nullptr);
-    sigaction(SIGCHLD, &old_chld, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    if (ended)
-        *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    if (ended && WIFEXITED(st) && WEXITSTATUS(st) == 127 && f.held.empty() && why.empty())
+    restore_signals(old);
+}
+
+}  // namespace
+
+std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
+                      int *sig)
+{
+    *status = -1;
+    *sig = 0;
+    if (!isatty(0) || !isatty(1))
+        return "play needs a terminal: the game is played with keys";
+    trial t;
+    std::string why = open_terminal(t);
+    if (!why.empty())
+        return why;
+    tcgetattr(0, &t.saved);
+    copysize(0, t.master);
+    why = open_wake(t.master);
+    if (!why.empty())
+        return why;
+    handlers old;
+    catch_signals(old);
+
+    fflush(stdout);
+    t.pid = fork();
+    if (t.pid == 0)
+        run_game(game, dir, t.slave);
+    if (t.pid < 0)
+        why = std::string("cannot start the game: ") + strerror(errno);
+
+    // The builder's keys go to the game as they come.
+    t.raw = t.saved;
+    cfmakeraw(&t.raw);
+    t.susp = (t.saved.c_lflag & ISIG) ? t.saved.c_cc[VSUSP] : 0;
+    if (t.pid > 0)
+        tcsetattr(0, TCSADRAIN, &t.raw);
+
+    t.f.room = room;
+    t.f.since = now_ms();
+    t.ended = t.outdone = t.pid < 0;
+    pass_through(t);
+    finish(t, old);
+
+    if (t.ended)
+        *status = WIFEXITED(t.st) ? WEXITSTATUS(t.st) : 128 + WTERMSIG(t.st);
+    if (t.ended && WIFEXITED(t.st) && WEXITSTATUS(t.st) == 127 && t.f.held.empty() && why.empty())
         why = "the game " + game + " could not be started";
     // A signal that would have ended the editor: the caller cleans up, then lets it.
     if (got_end > 0)

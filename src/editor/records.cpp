@@ -291,6 +291,15 @@ record recordof(const recfile &f, int i)
     return t;
 }
 
+// A record's row of numbers, as the file writes it.
+static std::string numrow(const record &t, bool npcs)
+{
+    std::string row;
+    for (int k = 0; k < (npcs ? NPCNUMS : OBJNUMS); k++)
+        row += (k ? "," : "") + num(t.num[k]);
+    return row;
+}
+
 void putrecord(recfile &f, int i, const record &t)
 {
     record old = recordof(f, i);
@@ -302,12 +311,8 @@ void putrecord(recfile &f, int i, const record &t)
     bool same = true;
     for (int k = 0; k < n; k++)
         same &= old.num[k] == t.num[k];
-    if (!same) {
-        std::string row;
-        for (int k = 0; k < n; k++)
-            row += (k ? "," : "") + num(t.num[k]);
-        rec[l.numbers] = row + ending(rec[l.numbers]);
-    }
+    if (!same)
+        rec[l.numbers] = numrow(t, f.npcs) + ending(rec[l.numbers]);
     for (int k = 0; k < 6; k++)
         if (old.text[k] != t.text[k])
             rec[l.text[k]] = t.text[k] + ending(rec[l.text[k]]);
@@ -342,39 +347,35 @@ static std::string plural(long long n, const char *one, const char *many)
     return num(n) + " " + (n == 1 ? one : many);
 }
 
-bool thing_new(std::string &text, bool npcs, const std::string &word, const fieldctx &c,
-               int *index, std::string *msg, std::vector<std::string> *warnings)
+// Room in f for one more record. "" or why not.
+static std::string roomforone(const recfile &f, bool npcs)
 {
-    recfile f;
-    if (!recsplit(text, npcs, &f, msg))
-        return false;
-    if (!npcs && (int)f.recs.size() >= MAXOBJS) {
-        *msg = "the world already holds " + num(MAXOBJS) + " objects, the most the game loads: "
+    if (!npcs && (int)f.recs.size() >= MAXOBJS)
+        return "the world already holds " + num(MAXOBJS) + " objects, the most the game loads: "
                "delete one first (odel N)";
-        return false;
-    }
-    if (npcs && npccopies(f) >= MAXNPCS) {
-        *msg = "the world already holds " + num(MAXNPCS) + " NPCs, the most the game loads: "
+    if (npcs && npccopies(f) >= MAXNPCS)
+        return "the world already holds " + num(MAXNPCS) + " NPCs, the most the game loads: "
                "lower another type's copies or delete one first";
-        return false;
-    }
-    if (npcs && (int)f.recs.size() >= MAXNPCS) {
-        *msg = "npc.dat already holds " + num(MAXNPCS) + " types";
-        return false;
-    }
-    std::string w = word.empty() ? (npcs ? "creature" : "thing") : word;
+    if (npcs && (int)f.recs.size() >= MAXNPCS)
+        return "npc.dat already holds " + num(MAXNPCS) + " types";
+    return "";
+}
+
+// A new record's values, named w, standing in room `here`; synonyms unset.
+static record freshrecord(bool npcs, const std::string &w, long long here)
+{
     // "an owl", "a cup": the article a reader expects.
     std::string a = std::string("aeiou").find(w[0]) != std::string::npos ? "an" : "a";
     record t;
     if (npcs) {
         // Values for the day the game uses them: a weak, peaceful creature.
-        const long long d[NPCNUMS] = {c.here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
+        const long long d[NPCNUMS] = {here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
         for (int k = 0; k < NPCNUMS; k++)
             t.num[k] = d[k];
         t.count = 1;
         t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " is here.";
     } else {
-        t.num[O_CURLOC] = c.here;
+        t.num[O_CURLOC] = here;
         t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " lies here.";
     }
     t.text[T_SHORT] = a + " " + w;
@@ -382,6 +383,32 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
     t.text[T_SYN2] = "null";
     t.text[T_SYN3] = "null";
     t.text[T_SYN4] = "null";
+    return t;
+}
+
+// A record's lines as the file holds them, each ended with eol.
+static std::vector<std::string> recordlines(const record &t, bool npcs, const std::string &eol)
+{
+    std::vector<std::string> rec;
+    if (npcs)
+        rec.push_back(num(t.count) + eol);
+    rec.push_back(numrow(t, npcs) + eol);
+    for (int k = 0; k < 6; k++)
+        rec.push_back(t.text[k] + eol);
+    return rec;
+}
+
+bool thing_new(std::string &text, bool npcs, const std::string &word, const fieldctx &c,
+               int *index, std::string *msg, std::vector<std::string> *warnings)
+{
+    recfile f;
+    if (!recsplit(text, npcs, &f, msg))
+        return false;
+    *msg = roomforone(f, npcs);
+    if (!msg->empty())
+        return false;
+    std::string w = word.empty() ? (npcs ? "creature" : "thing") : word;
+    record t = freshrecord(npcs, w, c.here);
     // Taken or attacked by default: a real word in the fourth place too.
     fieldctx nc = c;
     nc.file = &f;
@@ -392,17 +419,8 @@ bool thing_new(std::string &text, bool npcs, const std::string &word, const fiel
         *msg = (npcs ? "mnew: " : "onew: ") + m;
         return false;
     }
-    std::vector<std::string> rec;
-    if (npcs)
-        rec.push_back(num(t.count) + f.eol);
-    std::string row;
-    for (int k = 0; k < (npcs ? NPCNUMS : OBJNUMS); k++)
-        row += (k ? "," : "") + num(t.num[k]);
-    rec.push_back(row + f.eol);
-    for (int k = 0; k < 6; k++)
-        rec.push_back(t.text[k] + f.eol);
     // Blank lines after the last record stay after the new one.
-    f.recs.push_back(rec);
+    f.recs.push_back(recordlines(t, npcs, f.eol));
     setheader(f);
     text = recjoin(f);
     *index = (int)f.recs.size() - 1;

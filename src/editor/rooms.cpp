@@ -710,13 +710,17 @@ std::string delrows(texts &next, int r)
     std::string why = waytokens(wt, m, rows, ends);
     if (!why.empty())
         return why;
+    // Room r's row goes with its whole line, so no other row may be on it.
+    for (int q : {r - 1, r + 1})
+        if (q >= 1 && q <= n && m.w.rowline[q] == m.w.rowline[r])
+            return "the rows of rooms " + std::to_string(std::min(q, r)) + " and " +
+                   std::to_string(std::max(q, r)) + " share line " + std::to_string(m.w.rowline[r]) +
+                   " of ways.dat, where each row should be on a line of its own: put them on two "
+                   "lines by hand first (check reports such lines)";
     std::vector<change> wc;
     std::vector<size_t> wl = linestarts(wt);
     size_t from = wl[m.w.rowline[r] - 1];
     size_t to = r < n ? wl[m.w.rowline[r + 1] - 1] : *std::upper_bound(wl.begin(), wl.end(), ends[r] - 1);
-    if (r < n && m.w.rowline[r + 1] == m.w.rowline[r])
-        return "the rows of rooms " + std::to_string(r) + " and " + std::to_string(r + 1) +
-               " share a line of ways.dat; put each on its own line";
     wc.push_back({from, to - from, ""});
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6 && q != r; k++)
