@@ -9,13 +9,13 @@ target_link_libraries(build_tests orlesk_fixture orlesk_editor orlesk_game orles
 target_compile_definitions(build_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>"
                                              ORLESK_DATA="${CMAKE_SOURCE_DIR}/data")
 add_dependencies(build_tests orlesk-build)
-gtest_discover_tests(build_tests)
+gtest_discover_tests(build_tests NO_PRETTY_VALUES)
 
 add_executable(build_e2e tests/build_e2e_test.cpp)
 target_link_libraries(build_e2e orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_e2e PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_e2e orlesk-build)
-gtest_discover_tests(build_e2e)
+gtest_discover_tests(build_e2e NO_PRETTY_VALUES)
 
 # The world's files through kills and I/O errors at every call of a save; needs strace.
 add_test(NAME buildsweep COMMAND bash ${CMAKE_SOURCE_DIR}/tests/buildsweep.sh $<TARGET_FILE:orlesk-build>)
@@ -27,11 +27,11 @@ target_link_libraries(build_things_tests orlesk_fixture orlesk_editor orlesk_gam
 target_compile_definitions(build_things_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data"
                                                   ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_things_tests orlesk-build)
-gtest_discover_tests(build_things_tests)
+gtest_discover_tests(build_things_tests NO_PRETTY_VALUES)
 
 # play: both real programs in a pseudo-terminal.
 add_executable(build_play_tests tests/build_play_test.cpp)
 target_link_libraries(build_play_tests orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_play_tests orlesk orlesk-build)
-gtest_discover_tests(build_play_tests)
+gtest_discover_tests(build_play_tests NO_PRETTY_VALUES)
