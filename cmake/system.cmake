@@ -11,7 +11,7 @@ include(CheckCXXSourceCompiles)
 include(CheckStructHasMember)
 include(CheckLinkerFlag)
 
-set(ORLESK_SYSTEM_CHECKS TIMER_CREATE CLOCK_NANOSLEEP PPOLL MEMRCHR SIGRT ST_MTIM ST_MTIMESPEC)
+set(ORLESK_SYSTEM_CHECKS TIMER_CREATE CLOCK_NANOSLEEP PPOLL SIGRT ST_MTIM ST_MTIMESPEC)
 set(ORLESK_COMPAT_LIBS "")
 set(ORLESK_STRICT_POSIX "")
 if(ORLESK_FALLBACKS)
@@ -42,10 +42,6 @@ else()
   endif()
   check_cxx_symbol_exists(clock_nanosleep ctime ORLESK_HAVE_CLOCK_NANOSLEEP)
   check_cxx_symbol_exists(ppoll poll.h ORLESK_HAVE_PPOLL)
-  # Called, not its address taken: C++ sees it overloaded for const.
-  check_cxx_source_compiles("#include <cstring>
-    int main() { static const char s[] = \"ab\"; return memrchr(s, 'a', 2) == s ? 0 : 1; }"
-    ORLESK_HAVE_MEMRCHR)
   check_cxx_symbol_exists(SIGRTMIN csignal ORLESK_HAVE_SIGRT)
   check_struct_has_member("struct stat" st_mtim sys/stat.h ORLESK_HAVE_ST_MTIM LANGUAGE CXX)
   if(NOT ORLESK_HAVE_ST_MTIM)

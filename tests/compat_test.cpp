@@ -11,22 +11,6 @@
 
 namespace {
 
-TEST(Compat, LastByte)
-{
-    struct row {
-        const char *s;
-        size_t n;
-        long at;  // -1: none
-    } rows[] = {
-        {"", 0, -1}, {"abc", 3, -1}, {"\nabc", 4, 0}, {"abc\n", 4, 3},
-        {"a\nb\nc", 5, 3}, {"a\nb\n", 3, 1},  // only the first n bytes count
-    };
-    for (const row &r : rows) {
-        const char *p = compat::last_byte(r.s, '\n', r.n);
-        EXPECT_EQ(p ? p - r.s : -1, r.at) << '"' << r.s << "\" " << r.n;
-    }
-}
-
 TEST(Compat, MountinfoPointUndoesTheEscapes)
 {
     struct row {

@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(build_tests tests/build_test.cpp)
-target_link_libraries(build_tests orlesk_fixture orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
+target_link_libraries(build_tests orlesk_fixture orlesk_editor GTest::gtest_main)
 target_compile_definitions(build_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>"
                                              ORLESK_DATA="${CMAKE_SOURCE_DIR}/data")
 add_dependencies(build_tests orlesk-build)
@@ -23,7 +23,7 @@ set_tests_properties(buildsweep PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 
 # Objects, NPCs and help, on the game's own readers, in-process and by script.
 add_executable(build_things_tests tests/build_things_test.cpp)
-target_link_libraries(build_things_tests orlesk_fixture orlesk_editor orlesk_game orlesk_editor GTest::gtest_main)
+target_link_libraries(build_things_tests orlesk_fixture orlesk_editor GTest::gtest_main)
 target_compile_definitions(build_things_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data"
                                                   ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_things_tests orlesk-build)

@@ -6,7 +6,6 @@
 #include "world/world.h"
 #include <cstdio>
 
-
 static bool inworld(int room)
 {
     return room >= 0 && room <= MAXROOMS;

@@ -75,8 +75,6 @@ void edplat_texts(const texts &t);
 void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &paths);
 // Output shown on the terminal (a room) instead of captured.
 void edplat_show(bool on);
-bool edplat_fatal();  // a loader ended the program since the flag was cleared
-void edplat_clearfatal();
 
 // ---- the session ----
 // What one edit changed in one file: the bytes [at, at + was.size())

@@ -1,13 +1,12 @@
 // The editor's machine for the game's readers: a superset of the checker's.
 // Files come from the texts being edited (or, for the save's read-back, from
 // a folder where some names stand for scratch files); output is captured,
-// or shown when a room is; leaving the program turns into a return.
+// or shown when a room is; check_run.cpp turns leaving into a return.
 #include "editor/editor.h"
 #include "tools/check_platform.h"
 #include "platform/platform.h"
 #include "platform/filestamp.h"
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #if __has_include(<stdio_ext.h>)
 #include <stdio_ext.h>
@@ -34,8 +33,6 @@ std::string folder = ".";
 std::array<std::string, NFILES> paths;
 std::string output;
 bool show = false;
-bool fatal = false;
-jmp_buf *leave;
 
 // The memory files opened lately, each with the text it reads. A closed
 // FILE's pointer may come back for another file, so each open forgets it.
@@ -86,32 +83,9 @@ void edplat_folder(const std::string &dir, const std::array<std::string, NFILES>
 }
 
 void edplat_show(bool on) { show = on; }
-bool edplat_fatal() { return fatal; }
-void edplat_clearfatal() { fatal = false; }
 
 void checkplat_dir(const std::string &) {}
 std::string &checkplat_output() { return output; }
-
-bool checkplat_run(void (*fn)())
-{
-    // Nothing with a destructor lives in the frames a jump leaves.
-    jmp_buf here;
-    jmp_buf *outer = leave;
-    leave = &here;
-    bool done = false;
-    if (setjmp(here) == 0) {
-        fn();
-        done = true;
-    }
-    leave = outer;
-    return done;
-}
-
-void plat_exit(int)
-{
-    fatal = true;
-    longjmp(*leave, 1);
-}
 
 void plat_write(const char *s, size_t n)
 {
@@ -182,7 +156,6 @@ int plat_commit(FILE *f, const char *)
 
 bool plat_kbhit(uint32_t) { return true; }
 int plat_getch() { return KEY_EOF; }
-int plat_readline(char *, int) { return -1; }
 bool plat_interactive() { return false; }
 bool plat_hungup() { return false; }
 bool plat_ended() { return true; }

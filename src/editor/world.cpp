@@ -118,9 +118,9 @@ meaning readfolder(const std::string &dir, const std::array<std::string, NFILES>
 meaning readsource()
 {
     meaning m;
-    edplat_clearfatal();
+    unsigned long ends = checkplat_ends();
     m.w = check_world(".");
-    m.fatal = edplat_fatal();
+    m.fatal = checkplat_ends() != ends;
     if (!m.w.rooms)
         return m;
     // The whole text of each room, as a look prints it.
@@ -134,7 +134,7 @@ meaning readsource()
     // Objects and NPC types where the file puts them, random ones as 0.
     reading = &m;
     world_mark = markthing;
-    edplat_clearfatal();
+    ends = checkplat_ends();
     checkplat_run(initobj);
     m.objs.resize(maxobj + 1 > 0 ? maxobj + 1 : 0);
     for (int a = 0; a <= maxobj; a++)
@@ -143,7 +143,7 @@ meaning readsource()
         x.title[0] = '\0';
     checkplat_run(initnpc);
     world_mark = nullptr;
-    m.fatal |= edplat_fatal();
+    m.fatal |= checkplat_ends() != ends;
     if (!m.npcs.empty())
         m.npcs.back().title = npc[NPCBUF].title;
     // Each type's count: the copies made before the next type began.

@@ -58,8 +58,6 @@ static const char *const banner[] = {
 
 static void startup()
 {
-    run.brief = 0;
-    run.nodbl = 0;
     plat_nosound();
     pl.bonus = 0;
     for (int i = 0; i < INVUSED; i++)

@@ -173,18 +173,6 @@ void tick_start()
     arm();
 }
 
-const char *last_byte(const char *s, char c, size_t n)
-{
-#if ORLESK_HAVE_MEMRCHR
-    return (const char *)memrchr(s, c, n);
-#else
-    while (n > 0)
-        if (s[--n] == c)
-            return s + n;
-    return nullptr;
-#endif
-}
-
 bool mountinfo_point(const char *line, char *out, size_t size)
 {
     // The fifth field, after four that hold no blanks.

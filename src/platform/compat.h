@@ -34,10 +34,7 @@ void tick_init(long tick_ns);
 void tick_from_handler();
 void tick_start();
 
-// ---- memory and files ----
-// The last byte c among the n at s, or null.
-const char *last_byte(const char *s, char c, size_t n);
-
+// ---- files ----
 // The mount point that holds the folder dir (an absolute path), cut to
 // size: from /proc/self/mountinfo where there is one, else the highest
 // folder above dir on the same device.

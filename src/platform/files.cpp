@@ -203,16 +203,9 @@ FILE *plat_fopen(const char *name, const char *mode)
         return nullptr;
     // Only plain files: a folder reads as nothing, and a FIFO would block the open.
     bool reading = mode[0] == 'r';
-    int fd = open(p, (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_NONBLOCK | O_NOFOLLOW, 0644);
+    int fd = open_plain(p, (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_NOFOLLOW);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Held until the file is closed.
     if (reading && !lockwait(fd, F_RDLCK)) {
         close(fd);

@@ -169,7 +169,7 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
-    if (memchr(s, 27, n))
+    if (!tinted && memchr(s, 27, n))
         tinted = true;
     while (n > 0) {
         if (outlen == sizeof outbuf)

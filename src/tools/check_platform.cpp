@@ -1,11 +1,10 @@
 // The checker's implementation of the platform: no terminal, no keys, no
-// clock worth the name; files come from the checked folder and plat_exit
-// jumps back into checkplat_run.
+// clock worth the name; files come from the checked folder (check_run.cpp
+// turns plat_exit into a return).
 #include "tools/check_platform.h"
 #include "platform/platform.h"
 #include "platform/filestamp.h"
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,31 +13,10 @@
 namespace {
 std::string folder = ".";
 std::string output;
-jmp_buf *leave;
 }  // namespace
 
 void checkplat_dir(const std::string &dir) { folder = dir; }
 std::string &checkplat_output() { return output; }
-
-bool checkplat_run(void (*fn)())
-{
-    // Nothing with a destructor lives in the frames a jump leaves.
-    jmp_buf here;
-    jmp_buf *outer = leave;
-    leave = &here;
-    bool done = false;
-    if (setjmp(here) == 0) {
-        fn();
-        done = true;
-    }
-    leave = outer;
-    return done;
-}
-
-void plat_exit(int)
-{
-    longjmp(*leave, 1);
-}
 
 void plat_write(const char *s, size_t n) { output.append(s, n); }
 void plat_write_err(const char *s, size_t n) { output.append(s, n); }
@@ -55,16 +33,9 @@ FILE *plat_fopen(const char *name, const char *mode)
         return nullptr;
     }
     std::string p = folder + "/" + name;
-    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = open_plain(p.c_str(), O_RDONLY);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE *f = fdopen(fd, "rb");
     if (!f)
         close(fd);

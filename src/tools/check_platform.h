@@ -10,3 +10,5 @@ std::string &checkplat_output();
 // Runs one of the game's loaders; false when it ended the program, as the
 // loaders do on a fatal data-file error.
 bool checkplat_run(void (*fn)());
+// How many times a loader has ended the program so far.
+unsigned long checkplat_ends();
