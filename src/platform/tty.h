@@ -58,6 +58,13 @@ void catchsignals();         // from setup
 void checksignals();         // acts on the flags; never called with them blocked
 bool quit_overdue();         // a quit came and the terminal had its moment
 
+// ---- links.cpp: the link walk ----
+// The file a name stands for, with every link on the way followed, in the
+// folders of the path as at its end, each under the kernel's rule for shared
+// folders. Fills out (PATH_MAX bytes) with a path that holds no link (its
+// last part need not exist yet).
+bool walk(const char *name, char *out);
+
 // ---- host.cpp: the shell ----
 // A shell still running after a quit signal ended its wait: the terminal is
 // its own, so output is held until the way out has waited for it.
