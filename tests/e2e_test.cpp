@@ -2119,6 +2119,49 @@ TEST(Neighbour, LinkPlantedDuringTheNameQuestionIsNotFollowed)
     EXPECT_STREQ(target, "keep/mine");
 }
 
+// ---- a machine to trust less ----
+
+// Seconds of CPU the process has used, from /proc.
+double cpu_seconds(pid_t pid)
+{
+    std::string st = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t k = st.rfind(") ");
+    if (k == std::string::npos)
+        return -1;
+    std::istringstream in(st.substr(k + 2));
+    std::string f;
+    unsigned long long ut = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> f; i++) {
+        if (i == 14)
+            ut = std::stoull(f);
+        if (i == 15)
+            stime = std::stoull(f);
+    }
+    return double(ut + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// With the calendar past 2106 (beyond 32 bits of seconds) the game still
+// sleeps at the prompt, and the clock and the commands go on.
+TEST(FarDates, PastTheYear2106TheGameSleepsAtThePrompt)
+{
+    const long long in_2107 = 4323400000LL;  // 2107-01-01, more or less
+    options o;
+    o.env["LD_PRELOAD"] = ORLESK_CLOCKSHIFT;
+    o.env["ORLESK_CLOCK_SHIFT"] = std::to_string(in_2107 - (long long)time(nullptr));
+    o.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    game g(o);
+    to_prompt(g);
+    double before = cpu_seconds(g.pid);
+    g.idle(1500);
+    double used = cpu_seconds(g.pid) - before;
+    EXPECT_LT(used, 0.5) << "spins at the prompt";
+    size_t from = g.out.size();
+    command(g, "score");
+    EXPECT_NE(g.out.find("You have been playing for", from), std::string::npos) << g.out.substr(from);
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 // ---- scripts on standard input ----
 
 struct script_case {

@@ -161,6 +161,7 @@ bool plat_hungup() { return false; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
+uint32_t plat_uptime() { return 0; }
 void plat_cls() { plat_write("\033[H\033[2J", 7); }
 void plat_locate(int, int) {}
 

@@ -113,7 +113,7 @@ void plat_sysfacts(sysfacts *f)
     mountplace(f->place, sizeof f->place);
     f->mouse = haspointer();
     timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    tty::calendar(ts);
     struct tm tm;
     localtime_r(&ts.tv_sec, &tm);
     f->hour = tm.tm_hour;

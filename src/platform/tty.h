@@ -34,6 +34,9 @@ void pay();                  // waits out a delay still owed (see plat_delay)
 // any (a player may switch colour on where none was found).
 void colour_reset();
 long ms_since(const timespec &t);
+// The calendar clock, read and checked: where it cannot be read, the last
+// reading carried on by the monotonic clock.
+void calendar(timespec &now);
 
 // ---- keys.cpp: the keyboard ----
 extern bool ended;           // no more keys: the input ended or a signal ends the game

@@ -60,6 +60,7 @@ bool plat_hungup() { return true; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
+uint32_t plat_uptime() { return 0; }
 void plat_cls() {}
 void plat_locate(int, int) {}
 void plat_move(int, int) {}
