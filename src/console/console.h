@@ -139,7 +139,7 @@ int waitkey();
 int askline(char *buf, int size);
 // Reads one echoed answer line and takes the decimal number at its start.
 // Empty lines are passed over. Returns false when the line holds no number.
-bool asknum(long *value);
+bool asknum(int64_t *value);
 
 // ---- status prompt ----
 void showprompt();

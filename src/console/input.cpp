@@ -179,7 +179,7 @@ int askline(char *buf, int size)
     }
 }
 
-bool asknum(long *value)
+bool asknum(int64_t *value)
 {
     char line[80];
     const char *s;
@@ -197,10 +197,11 @@ bool asknum(long *value)
         neg = (*s++ == '-');
     if (*s < '0' || *s > '9')
         return false;
-    // Saturate instead of overflowing on absurd answers.
-    long v = 0;
+    // Saturate instead of overflowing on absurd answers; in 64 bits, so
+    // that a 32-bit machine reads the same answers.
+    int64_t v = 0;
     for (; *s >= '0' && *s <= '9'; s++)
-        if (v < 100000000000L)
+        if (v < INT64_C(100000000000))
             v = v * 10 + (*s - '0');
     *value = neg ? -v : v;
     return true;

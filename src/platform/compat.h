@@ -37,7 +37,8 @@ void tick_start();
 // ---- files ----
 // The mount point that holds the folder dir (an absolute path), cut to
 // size: from /proc/self/mountinfo where there is one, else the highest
-// folder above dir on the same device.
+// folder above dir on the same device. dir null: the current folder, found
+// by its device in /proc/self/mountinfo (its path is too long to read).
 void mount_point(const char *dir, char *out, size_t size);
 // The mount point of one line of /proc/self/mountinfo, its octal escapes
 // (\040 for a blank) undone. False when the line has no such field.

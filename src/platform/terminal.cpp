@@ -30,7 +30,7 @@ ansistate ansi = ANSI_UNKNOWN;
 namespace {
 
 bool ready;            // setup has run
-bool tinted;           // an escape was written: colours may be set
+bool tinted;           // an escape was written (not the cursor question): colours may be set
 
 char outbuf[8192];
 size_t outlen;
@@ -169,7 +169,9 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
-    if (!tinted && memchr(s, 27, n))
+    // The cursor question is no colour: a terminal that never answers it
+    // shows escapes as text, and must get no reset on the way out.
+    if (!tinted && memchr(s, 27, n) && !(n == 4 && memcmp(s, "\x1b[6n", 4) == 0))
         tinted = true;
     while (n > 0) {
         if (outlen == sizeof outbuf)
