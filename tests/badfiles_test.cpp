@@ -2,6 +2,7 @@
 // or with a message naming the file, with exit status 1, and never with a
 // crash, a hang or a sanitizer report.
 #include "fixture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <cerrno>

@@ -303,8 +303,7 @@ private:
 
     void start()
     {
-        char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-        dir = opt.dir.empty() ? mkdtemp(tmpl) : opt.dir;
+        dir = opt.dir.empty() ? temp_dir("orlesk-e2e") : opt.dir;
         // A folder given is played as it is.
         for (auto &[name, body] : opt.dir.empty() ? opt.world : files{}) {
             std::ofstream(dir + "/" + name, std::ios::binary) << body;
@@ -1888,8 +1887,7 @@ std::string nobodys_folder(std::string &why)
         why = std::string("nobody cannot run ") + ORLESK_BIN;
         return "";
     }
-    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = temp_dir("orlesk-e2e");
     for (auto &[name, body] : tiny_world())
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
     if (chown((dir + "/player.dat").c_str(), NOBODY, NOBODY) != 0 || chmod(dir.c_str(), 0555) != 0) {

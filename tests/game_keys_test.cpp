@@ -3,6 +3,7 @@
 // shows exactly what was stored, and the next line is answered normally.
 #include "support.h"
 #include "game/state.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>

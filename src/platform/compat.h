@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace compat {
 
@@ -35,6 +36,15 @@ void tick_from_handler();
 void tick_start();
 
 // ---- files ----
+// A file's data on the disk: fdatasync where the system has it, else fsync.
+inline int datasync(int fd)
+{
+#if ORLESK_HAVE_FDATASYNC
+    return fdatasync(fd);
+#else
+    return fsync(fd);
+#endif
+}
 // The mount point that holds the folder dir (an absolute path), cut to
 // size: from /proc/self/mountinfo where there is one, else the highest
 // folder above dir on the same device. dir null: the current folder, found
