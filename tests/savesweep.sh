@@ -274,7 +274,7 @@ run save.keys -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,cl
 awk '
   /^[0-9]+ +(\+\+\+|---)/ { next }
   { sub(/^[0-9]+ +/, "") }
-  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.0000000000\.new", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOFOLLOW/ { fd = $NF; step = 1; next }
+  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.0000000000\.new", O_WRONLY\|O_CREAT\|O_EXCL\|(O_LARGEFILE\|)?O_NOFOLLOW/ { fd = $NF; step = 1; next }
   # Before writing, the scratch file takes the mode of the old one, which is then let go.
   step == 1 && !wrote && index($0, "fchmod(" fd ",") == 1 { next }
   step == 1 && !wrote && /^close\(/ && index($0, "close(" fd ")") != 1 { next }
