@@ -12,6 +12,7 @@
 // On a failure a handler calls `fail(...)` and returns false; in a script
 // that ends the run with status 1, saving nothing.
 #pragma once
+#include "game/limits.h"
 #include "tools/check.h"
 #include <array>
 #include <functional>
@@ -173,7 +174,7 @@ void showroom(int room);  // as the game shows it, then the builder's lines
 std::string brief_of(int room);
 void roomtext(int room, int brief);  // the game's own description of a room
 // Holds one room line to the game's limits: "" or the message.
-std::string check_roomline(const std::string &s, int maxlen = 78);
+std::string check_roomline(const std::string &s, int maxlen = TEXTMAX);
 const char *dirword(int k);  // "north" ... for 1..6
 int dirnum(const std::string &w);  // 1..6, or 0
 int opposite(int k);

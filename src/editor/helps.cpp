@@ -167,7 +167,7 @@ bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<st
     for (size_t i = 0; i < body.size(); i++) {
         const std::string &l = body[i];
         std::string which = "line " + num((long long)i + 1);
-        if (l.size() > 78) {
+        if (l.size() > TEXTMAX) {
             *msg = which + " holds " + num((long long)l.size()) + " characters; the game reads at most 78: "
                    "shorten it or break it in two";
             return false;

@@ -126,7 +126,7 @@ layout layoutof(const std::vector<std::string> &rec, bool npcs)
     return l;
 }
 
-const int limits[6] = {78, 38, 28, 28, 28, 28};
+const int limits[6] = {TITLEMAX, SMALLMAX, SYNMAX, SYNMAX, SYNMAX, SYNMAX};
 
 std::string num(long long v)
 {
@@ -193,8 +193,8 @@ bool cutnumbers(cutter &c, bool npcs, const std::string &who, std::vector<std::s
         rec.push_back(lines[c.i++]);
         c.skipblank(rec);
     }
-    long long row[NPCNUMS];
-    int n = npcs ? NPCNUMS : OBJNUMS;
+    long long row[NPCNUMBERS];
+    int n = npcs ? NPCNUMBERS : OBJNUMBERS;
     if (c.i >= lines.size() || !scanrow(bare(lines[c.i]), n, npcs, row))
         return c.fail((int)c.i + 1, "the numbers line of " + who + " must hold " + num(n) +
                                         " numbers separated by commas, on one line");
@@ -280,7 +280,7 @@ record recordof(const recfile &f, int i)
         size_t p = 0;
         scannum(rec[l.count], &p, INT16_MIN, INT16_MAX, &t.count);
     }
-    scanrow(bare(rec[l.numbers]), f.npcs ? NPCNUMS : OBJNUMS, f.npcs, t.num);
+    scanrow(bare(rec[l.numbers]), f.npcs ? NPCNUMBERS : OBJNUMBERS, f.npcs, t.num);
     for (int k = 0; k < 6; k++) {
         std::string s = bare(rec[l.text[k]]);
         if (k == T_TITLE)
@@ -295,7 +295,7 @@ record recordof(const recfile &f, int i)
 static std::string numrow(const record &t, bool npcs)
 {
     std::string row;
-    for (int k = 0; k < (npcs ? NPCNUMS : OBJNUMS); k++)
+    for (int k = 0; k < (npcs ? NPCNUMBERS : OBJNUMBERS); k++)
         row += (k ? "," : "") + num(t.num[k]);
     return row;
 }
@@ -305,7 +305,7 @@ void putrecord(recfile &f, int i, const record &t)
     record old = recordof(f, i);
     auto &rec = f.recs[i];
     layout l = layoutof(rec, f.npcs);
-    int n = f.npcs ? NPCNUMS : OBJNUMS;
+    int n = f.npcs ? NPCNUMBERS : OBJNUMBERS;
     if (f.npcs && old.count != t.count)
         rec[l.count] = num(t.count) + ending(rec[l.count]);
     bool same = true;
@@ -369,8 +369,8 @@ static record freshrecord(bool npcs, const std::string &w, long long here)
     record t;
     if (npcs) {
         // Values for the day the game uses them: a weak, peaceful creature.
-        const long long d[NPCNUMS] = {here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
-        for (int k = 0; k < NPCNUMS; k++)
+        const long long d[NPCNUMBERS] = {here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
+        for (int k = 0; k < NPCNUMBERS; k++)
             t.num[k] = d[k];
         t.count = 1;
         t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " is here.";

@@ -2,6 +2,7 @@
 // records whose untouched lines keep their bytes, the named fields of a
 // record with their checks, and the help file's entries.
 #pragma once
+#include "game/limits.h"
 #include <string>
 #include <vector>
 
@@ -26,10 +27,9 @@ bool recsplit(const std::string &text, bool npcs, recfile *f, std::string *why);
 std::string recjoin(const recfile &f);
 
 // ---- one record as fields ----
-constexpr int OBJNUMS = 8, NPCNUMS = 14;
 enum { T_TITLE, T_SHORT, T_SYN1, T_SYN2, T_SYN3, T_SYN4 };
 struct record {
-    long long num[NPCNUMS] = {};  // the numbers line in file order
+    long long num[NPCNUMBERS] = {};  // the numbers line in file order
     long long count = 0;          // NPCs: copies of the type
     std::string text[6];          // title, short name, synonyms 1 to 4
 };
@@ -81,8 +81,6 @@ std::string showrecord(bool npcs, const record &t, const fieldctx &c);
 // The slot an object's worn value names ("finger", "wielded", ...).
 std::string slotname(long long worn);
 
-// The limits of the game's tables.
-constexpr int MAXOBJS = 50, MAXNPCS = 100;
 // Total copies of every NPC type.
 long long npccopies(const recfile &f);
 // What a synonym of record `self` shares with the other records' synonyms

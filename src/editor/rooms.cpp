@@ -171,7 +171,7 @@ std::string rewrite(const meaning &m, const exittable &exits, const std::vector<
         if (notes[r] == w.note[r])
             continue;
         std::string line = "~" + notes[r];
-        if (line.size() > 78)
+        if (line.size() > TEXTMAX)
             return "the note of room " + std::to_string(r) + " would be " + std::to_string(line.size() - 1) +
                    " characters, more than a separator line holds (77); shorten it with note";
         int at = w.sepline[r];
@@ -369,7 +369,7 @@ bool digargs(const std::string &args, int &k, std::string &brief)
     brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
     if (brief.empty())
         brief = "A new room.";
-    std::string why = checkline(brief, 78, "the brief line");
+    std::string why = checkline(brief, TEXTMAX, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
     return true;
@@ -514,7 +514,7 @@ bool c_name(const std::string &args)
         return false;
     if (args.empty())
         return fail("Usage: name TEXT (the room's brief line).");
-    std::string why = checkline(args, 78, "the brief line");
+    std::string why = checkline(args, TEXTMAX, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
     std::vector<std::string> lines = rawlines(ed.here);

@@ -122,11 +122,11 @@ std::string npcs_asread(const recfile &f, const meaning &after)
             return "the game reads NPC type " + std::to_string(t + 1) + " otherwise than meant";
         for (int c = 0; c < after.npcs[t].count; c++, next++) {
             const n &x = npc[next];
-            const long long v[NPCNUMS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
+            const long long v[NPCNUMBERS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
                                           x.ac, x.alignment, x.exp, x.gold, x.level, x.pos,
                                           x.hitroll, x.damroll, x.bonus};
             bool ok = same(x.title, r.text[T_TITLE]) && same(x.small, r.text[T_SHORT]);
-            for (int k = 1; k < NPCNUMS; k++)
+            for (int k = 1; k < NPCNUMBERS; k++)
                 ok &= v[k] == r.num[k];
             for (int k = 1; k <= 4; k++)
                 ok &= same(x.syn[k], r.text[T_SYN1 + k - 1]);

@@ -48,11 +48,11 @@ void longhelp()
     if (strlen(response) > 5)
         snprintf(item, sizeof item, "%.24s", response + 5);
     size_t n = strlen(item);
-    char show[81];
+    char show[TEXTREAD + 1];
     bool found = false, ended = false;
     helpscan s;
     // A file without an end marker stops at its end.
-    while (rd_gets(&r, show, 80)) {
+    while (rd_gets(&r, show, TEXTREAD)) {
         if (world_report)
             helpnote(&r, &s, show);
         if (show[0] != '~') {
