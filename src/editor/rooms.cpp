@@ -937,7 +937,6 @@ bool c_void(const std::string &args)
 // ---- shared with the other files ----
 
 const char *dirword(int k) { return k >= 1 && k <= 6 ? dirs[k].name : ""; }
-int opposite(int k) { return k >= 1 && k <= 6 ? dirs[k].opposite : 0; }
 
 int dirnum(const std::string &w)
 {
@@ -969,9 +968,6 @@ std::string brief_of(int room)
     return ed.m.w.brief[room];
 }
 
-// The room as the game shows it, by its number.
-void roomtext(int room, int brief) { roomdesc(room, brief); }
-
 void showroom(int room)
 {
     const meaning &m = ed.m;
@@ -979,7 +975,7 @@ void showroom(int room)
     edplat_show(true);
     setcolor = ed.color ? 1 : 0;
     color(1);
-    roomtext(room, 0);
+    roomdesc(room, 0);
     // What starts here, as the game lists it: stationary NPCs, wanderers, objects.
     for (int pass = 0; pass < 2; pass++)
         for (size_t t = 0; t < m.npcs.size(); t++)
@@ -1023,43 +1019,43 @@ void showroom(int room)
 }
 
 const std::vector<command> room_commands = {
-    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too", c_go, false,
+    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too", c_go,
      "  DIR is north, south, west, east, up or down, or its first letter.\n"},
-    {"look", "look [N]", "shows the room (or room N) as the game does", c_look, false,
+    {"look", "look [N]", "shows the room (or room N) as the game does", c_look,
      "  Then the editor's lines: each exit with the number and brief line of its\n"
      "  room (one-way, the void and missing ways back marked), the note, and the\n"
      "  objects and NPC types that start there.\n"},
-    {"goto", "goto N", "jumps to room N", c_goto, false},
-    {"back", "back", "returns to the room before", c_back, false},
-    {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms, false},
-    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig, true,
+    {"goto", "goto N", "jumps to room N", c_goto},
+    {"back", "back", "returns to the room before", c_back},
+    {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms},
+    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig,
      "  The room goes at the end of room.dat, with its brief line (\"A new room.\"\n"
      "  when none is given), and is linked both ways. An exit that is there is\n"
      "  never replaced. The world holds at most 199 rooms: 200 means the void.\n"},
-    {"name", "name TEXT", "sets the room's brief line, its first line", c_name, true,
+    {"name", "name TEXT", "sets the room's brief line, its first line", c_name,
      "  At most 78 characters, not beginning with ~ or _.\n"},
-    {"desc", "desc", "edits the room's text after its brief line", c_desc, true,
+    {"desc", "desc", "edits the room's text after its brief line", c_desc,
      "  In $VISUAL or $EDITOR on a scratch file; with neither set, or in a\n"
      "  script, type the lines up to one holding only \".\" (\"..\" stores \".\").\n"
      "  A line over 78 characters or beginning with ~ or _ sends the text back\n"
      "  to the editor with the message; nothing is stored half.\n"},
-    {"note", "note TEXT", "sets the note on the room's separator line", c_note, true,
+    {"note", "note TEXT", "sets the note on the room's separator line", c_note,
      "  The game never shows it; the checker reads the word one-way there.\n"
      "  note alone clears it.\n"},
-    {"delroom", "delroom", "deletes this room, renumbering every file", c_delroom, true,
+    {"delroom", "delroom", "deletes this room, renumbering every file", c_delroom,
      "  Exits into later rooms, objects' and NPC types' start rooms, the room's\n"
      "  own number at the start of a note and the rooms of one-way notes are\n"
      "  renumbered. Exits into the deleted room become 0, and what started there\n"
      "  starts in a random room; all are listed. Rooms 1 and 2 stay.\n"},
-    {"link", "link DIR N [one-way] [replace]", "an exit DIR to room N, and its way back", c_link, true,
+    {"link", "link DIR N [one-way] [replace]", "an exit DIR to room N, and its way back", c_link,
      "  The way back is the opposite exit of room N; when it is taken, the link\n"
      "  says so and makes the exit alone. one-way makes the exit alone and\n"
      "  writes \"one-way: DIR to N\" into the note, which stays true as exits\n"
      "  change. An exit that is there, on either side, is replaced only with\n"
      "  replace.\n"},
-    {"unlink", "unlink DIR [one-way]", "removes an exit and its way back", c_unlink, true,
+    {"unlink", "unlink DIR [one-way]", "removes an exit and its way back", c_unlink,
      "  one-way removes this side only.\n"},
-    {"void", "void DIR [replace]", "makes the exit DIR the void (200)", c_void, true,
+    {"void", "void DIR [replace]", "makes the exit DIR the void (200)", c_void,
      "  Walking and wandering NPCs refuse it, but a player fleeing a fight may\n"
      "  run through it into room 200: no text, nobody there, no way out but\n"
      "  warp or a recall scroll.\n"},

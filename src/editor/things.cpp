@@ -649,31 +649,31 @@ std::string starts_here(int room)
 }
 
 const std::vector<command> thing_commands = {
-    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects, false,
+    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects,
      "  Each with its number, short name, start and slot. Objects count from 0.\n"},
-    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, true, fieldlist(false)},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, true, fieldlist(false)},
-    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true, fieldlist(false)},
-    {"odel", "odel N", "deletes an object; the later ones move down", c_odel, true},
-    {"oplace", "oplace N", "makes an object start in this room", c_oplace, true},
-    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs, false,
+    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, fieldlist(false)},
+    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
+    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, fieldlist(false)},
+    {"odel", "odel N", "deletes an object; the later ones move down", c_odel},
+    {"oplace", "oplace N", "makes an object start in this room", c_oplace},
+    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs,
      "  Each with its number, short name, start and copies. Types count from 1.\n"},
-    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, true, fieldlist(true)},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, true, fieldlist(true)},
-    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true, fieldlist(true)},
-    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel, true},
-    {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace, true},
-    {"helps", "helps", "lists the help entries against the short screen", c_helps, false,
+    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, fieldlist(true)},
+    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
+    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, fieldlist(true)},
+    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel},
+    {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace},
+    {"helps", "helps", "lists the help entries against the short screen", c_helps,
      "  The topics the game's short help screen names are marked, and one that\n"
      "  no entry answers is named.\n"},
-    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit, true,
+    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit,
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
      "  its heading line first. A new topic goes before the end of the file.\n"},
-    {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel, true},
-    {"map", "map FILE", "writes the map with this room marked", c_map, false,
+    {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
+    {"map", "map FILE", "writes the map with this room marked", c_map,
      "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
      "  Graphviz's dot, when it is installed.\n"},
-    {"play", "play", "plays the world as it stands, from this room", c_play, false,
+    {"play", "play", "plays the world as it stands, from this room", c_play,
      "  The game on a scratch copy, unsaved edits included, with a character of\n"
      "  its own in this room; quit it to come back. Nothing of it is kept, and\n"
      "  your own player.dat is never touched.\n"},

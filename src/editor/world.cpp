@@ -128,7 +128,7 @@ meaning readsource()
     static int want;  // the room the game's reader is run for
     for (want = 1; want <= m.w.nrooms; want++) {
         checkplat_output().clear();
-        checkplat_run([] { roomtext(want, 0); });
+        checkplat_run([] { roomdesc(want, 0); });
         m.body[want] = checkplat_output();
     }
     // Objects and NPC types where the file puts them, random ones as 0.

@@ -16,11 +16,13 @@ void help()
 }
 
 // What the checker is told while the file is read.
+namespace {
 struct helpscan {
     rdline l;           // the line the piece read belongs to
     bool open = false;  // text stands since the last separator
     int at = 1;         // line of the piece read
 };
+}  // namespace
 
 static void helpnote(rdfile *r, helpscan *s, const char *show)
 {

@@ -57,6 +57,7 @@ static int roomstart(rdfile *r, int want)
 // What the checker is told while the rooms are counted. The game sees every
 // piece of a long line as a line of its own; for the checks a text line
 // stays one line, but the rest of a separator line becomes room text.
+namespace {
 struct roomscan {
     rdline l;              // the line the piece read belongs to
     int begin = 0;         // line of the current room's separator
@@ -66,6 +67,7 @@ struct roomscan {
     int over = 0;          // line of the separator that begins room 201
     bool cutend = false;   // the end marker came from the rest of a long line
 };
+}  // namespace
 
 static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
 {
