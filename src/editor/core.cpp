@@ -635,10 +635,8 @@ bool run_line(const std::string &raw)
     ed.cmdroom = ed.here;
     ed.cmdline = ed.lineno;
     size_t sp = line.find_first_of(" \t");
-    std::string word = line.substr(0, sp);
+    std::string word = lower(line.substr(0, sp));
     std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
-    for (char &c : word)
-        c = (char)tolower((unsigned char)c);
     if (dirnum(word) && args.empty()) {
         args = word;
         word = "go";

@@ -14,6 +14,7 @@
 // that ends the run with status 1, saving nothing.
 #pragma once
 #include "game/limits.h"
+#include "editor/text.h"
 #include "tools/check.h"
 #include <array>
 #include <functional>
@@ -35,18 +36,6 @@ struct texts {
 ftext maketext(std::string s);
 bool same_text(const ftext &a, const ftext &b);
 
-// Lines as the game's readers count them: CR LF, a lone CR and LF each end
-// one line. starts[i] is where line i+1 begins; the last entry is the size.
-std::vector<size_t> linestarts(const std::string &t);
-int nlines(const std::vector<size_t> &ls);
-// Line n (1-based) without its line end.
-std::string line_at(const std::string &t, const std::vector<size_t> &ls, int n);
-// The line end the file uses ("\r\n" when its first line ends so).
-std::string eol_of(const std::string &t);
-// Replaces lines [from, to) (1-based, to exclusive) with `with` (whole lines,
-// line ends included).
-std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
-                         const std::string &with);
 
 // ---- the meaning, as the game's readers find it ----
 struct thing {

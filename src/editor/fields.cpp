@@ -12,28 +12,6 @@
 
 namespace {
 
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
-}
-
-// The blank-separated words of s.
-std::vector<std::string> words(const std::string &s)
-{
-    std::istringstream in(s);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;)
-        w.push_back(x);
-    return w;
-}
-
 // The game's rule: a synonym beginning with null, in any case, is no word.
 bool nullsyn(const std::string &s)
 {

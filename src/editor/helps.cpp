@@ -8,18 +8,6 @@
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = (char)toupper((unsigned char)c);
-    return s;
-}
-
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
-
 // The game's test: the line begins with the topic, compared over the
 // topic's length without regard to case.
 bool begins(const std::string &line, const std::string &topic)

@@ -6,34 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-// The lines of a text, each with its own line end; a lone CR ends a line
-// too, as the game's reader takes it.
-std::vector<std::string> cutlines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t e = at;
-        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
-            e++;
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-            e++;
-        if (e < text.size())
-            e++;
-        lines.push_back(text.substr(at, e - at));
-        at = e;
-    }
-    return lines;
-}
-
-std::string bare(const std::string &line)
-{
-    size_t n = line.size();
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        n--;
-    return line.substr(0, n);
-}
-
 namespace {
 
 std::string ending(const std::string &line)
@@ -127,11 +99,6 @@ layout layoutof(const std::vector<std::string> &rec, bool npcs)
 }
 
 const int limits[6] = {TITLEMAX, SMALLMAX, SYNMAX, SYNMAX, SYNMAX, SYNMAX};
-
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
 
 // A file being cut into records: its lines and the next one to read.
 struct cutter {
@@ -466,13 +433,6 @@ bool thing_set(std::string &text, bool npcs, int index, const std::string &name,
     putrecord(f, index, t);
     text = recjoin(f);
     return true;
-}
-
-static std::string lower(std::string s)
-{
-    for (char &ch : s)
-        ch = (char)tolower((unsigned char)ch);
-    return s;
 }
 
 static std::string label(bool npcs, int i)

@@ -2,14 +2,11 @@
 // records whose untouched lines keep their bytes, the named fields of a
 // record with their checks, and the help file's entries.
 #pragma once
+#include "editor/text.h"
 #include "game/limits.h"
 #include <string>
 #include <vector>
 
-// The lines of a text, each with its line end (CR LF, LF or a lone CR).
-std::vector<std::string> cutlines(const std::string &text);
-// One of those lines without its line end.
-std::string bare(const std::string &line);
 
 // ---- obj.dat and npc.dat cut into records ----
 // Every line keeps its own line end ("\n" or "\r\n"), so what the builder

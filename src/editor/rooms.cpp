@@ -60,8 +60,6 @@ std::string waytokens(const std::string &t, const meaning &m, std::vector<std::a
     return "";
 }
 
-std::string numtext(int v) { return std::to_string(v); }
-
 // Replacements in a text, made from the last to the first so that offsets hold.
 struct change {
     size_t at, len;
@@ -161,7 +159,7 @@ std::string rewrite(const meaning &m, const exittable &exits, const std::vector<
         for (int r = 1; r <= w.nrooms; r++)
             for (int k = 1; k <= 6; k++)
                 if (exits[r][k] != w.exits[r][k])
-                    ch.push_back({rows[r][k].at, rows[r][k].len, numtext(exits[r][k])});
+                    ch.push_back({rows[r][k].at, rows[r][k].len, num(exits[r][k])});
         out.f[F_WAYS] = maketext(applychanges(t, ch));
     }
     std::vector<change> ch;
@@ -243,22 +241,6 @@ bool needrooms()
     return true;
 }
 
-std::vector<std::string> words(const std::string &s)
-{
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            i++;
-        size_t a = i;
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t')
-            i++;
-        if (i > a)
-            w.push_back(s.substr(a, i - a));
-    }
-    return w;
-}
-
 void moveto(int r)
 {
     if (r != ed.here)
@@ -312,13 +294,6 @@ bool c_back(const std::string &)
         r = 1;
     moveto(r);
     return true;
-}
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
 }
 
 std::string exitsummary(int r)
@@ -427,7 +402,7 @@ std::string digrow(texts &next, int here, int k)
     std::string add = row + wnl;
     if (ins == wt.size() && !wt.empty() && wt.back() != '\n' && wt.back() != '\r')
         add = wnl + row + wnl;
-    std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
+    std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, num(n + 1)}};
     next.f[F_WAYS] = maketext(applychanges(wt, ch));
     return "";
 }
@@ -535,18 +510,6 @@ std::string checklines(const std::vector<std::string> &lines)
     return "";
 }
 
-std::vector<std::string> splittext(const std::string &t)
-{
-    std::vector<size_t> ls = linestarts(t);
-    std::vector<std::string> out;
-    for (int i = 1; i <= nlines(ls); i++)
-        out.push_back(line_at(t, ls, i));
-    // Blank lines at the end are the editor's, not the room's.
-    while (!out.empty() && out.back().find_first_not_of(" \t") == std::string::npos)
-        out.pop_back();
-    return out;
-}
-
 bool c_desc(const std::string &args)
 {
     if (!needrooms())
@@ -562,10 +525,10 @@ bool c_desc(const std::string &args)
         for (const std::string &l : rest)
             t += l + "\n";
         bool given = false;
-        edit_text(t, [](const std::string &s) { return checklines(splittext(s)); }, given);
+        edit_text(t, [](const std::string &s) { return checklines(editedlines(s)); }, given);
         if (!given)
             return fail("The text of room %d is unchanged.", r);
-        rest = splittext(t);
+        rest = editedlines(t);
     } else {
         if (!ed.script)
             say("The text of room %d after its brief line, ending with a line holding only \".\":\n", r);
@@ -725,7 +688,7 @@ std::string delrows(texts &next, int r)
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6 && q != r; k++)
             if (afterdel(m.w.exits[q][k], r) != m.w.exits[q][k])
-                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(afterdel(m.w.exits[q][k], r))});
+                wc.push_back({rows[q][k].at, rows[q][k].len, num(afterdel(m.w.exits[q][k], r))});
     next.f[F_WAYS] = maketext(applychanges(wt, wc));
     return "";
 }
@@ -742,7 +705,7 @@ void delplaces(texts &next, int f, const std::vector<thing> &things, int r)
         size_t i = fl[x.line - 1];
         tok k;
         if (readnum(t, i, k) && k.value == x.room)
-            c.push_back({k.at, k.len, numtext(afterdel(x.room, r))});
+            c.push_back({k.at, k.len, num(afterdel(x.room, r))});
     }
     if (!c.empty())
         next.f[f] = maketext(applychanges(t, c));

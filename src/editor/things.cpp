@@ -22,22 +22,6 @@ const char *fname(bool npcs)
     return npcs ? "npc.dat" : "obj.dat";
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
-}
-
-std::string trim(const std::string &s)
-{
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return "";
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
 // The first word of s, and the rest after it.
 std::string firstword(const std::string &s, std::string *rest)
 {
@@ -381,13 +365,6 @@ bool menu(bool npcs, const std::string &args)
 
 // ---- help entries ----
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = (char)toupper((unsigned char)c);
-    return s;
-}
-
 const std::string &helptext()
 {
     static const std::string none;
@@ -427,26 +404,6 @@ bool c_helps(const std::string &)
     return true;
 }
 
-// The lines of a help entry from $EDITOR: LF and CR LF each end one, and
-// blank lines at the end are the editor's.
-std::vector<std::string> entrylines(const std::string &t)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < t.size()) {
-        size_t e = t.find('\n', at);
-        e = e == std::string::npos ? t.size() : e;
-        std::string l = t.substr(at, e - at);
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        out.push_back(l);
-        at = e + 1;
-    }
-    while (!out.empty() && trim(out.back()).empty())
-        out.pop_back();
-    return out;
-}
-
 // "" or what is wrong with `body` as topic's entry in the help file `text`.
 std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
 {
@@ -462,10 +419,10 @@ bool entry_byeditor(const std::string &text, const std::string &topic, std::vect
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, entrylines(s)); }, given);
+    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, editedlines(s)); }, given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
-    body = entrylines(t);
+    body = editedlines(t);
     return true;
 }
 
