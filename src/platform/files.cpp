@@ -33,23 +33,25 @@ bool quit_waited()
     return tty::ms_since(quit_seen) >= QUIT_WAIT_MS;
 }
 
-// Waits for an advisory lock on the whole file, so that no game reads or
-// rewrites a text another game is rewriting in place. A wait broken by a
-// signal goes on; once the game must end it goes on only for a moment,
-// then fails with nothing done. A file system that keeps no
-// locks is used as it is.
-bool lockwait(int fd, short type)
+constexpr long LOCK_WAIT_MS = 5000;  // the longest a lock held elsewhere is waited for
+constexpr long LOCK_SAY_MS = 1000;   // from then on the player is told what holds the game up
+constexpr long LOCK_POLL_MS = 20;
+
+// Waits for an advisory lock on the whole file `name`, so that no game
+// reads or rewrites a text another game is rewriting in place. Anyone who
+// may read a file may lock it, so the wait is bounded: once it has taken
+// a moment the player is told, and after a few seconds it fails (errno
+// EAGAIN) with nothing done, as an unreadable file fails. Once the game must
+// end it fails sooner (EINTR). A file system that keeps no locks is used as
+// it is.
+bool lockwait(int fd, short type, const char *name)
 {
     struct flock l = {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
-    while (!tty::sig_quit) {
-        if (fcntl(fd, F_SETLKW, &l) == 0 || errno != EINTR)
-            return true;
-    }
-    // Once the game must end, no wait that only another signal could
-    // break (where no timer signal follows the quit one): the lock is
-    // tried without waiting, for a moment.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool said = false;
     for (;;) {
         if (fcntl(fd, F_SETLK, &l) == 0 || (errno != EACCES && errno != EAGAIN && errno != EINTR))
             return true;
@@ -57,7 +59,18 @@ bool lockwait(int fd, short type)
             errno = EINTR;
             return false;
         }
-        timespec pause = {0, 10 * 1000000L};
+        long waited = tty::ms_since(start);
+        if (waited >= LOCK_WAIT_MS) {
+            errno = EAGAIN;
+            return false;
+        }
+        if (!said && waited >= LOCK_SAY_MS) {
+            said = true;
+            char msg[PATH_MAX + 96];
+            snprintf(msg, sizeof msg, "\nWaiting for another program to let go of %s...\n", name);
+            plat_note(msg);
+        }
+        timespec pause = {0, LOCK_POLL_MS * 1000000L};
         nanosleep(&pause, nullptr);
     }
 }
@@ -75,7 +88,7 @@ FILE *plat_fopen(const char *name, const char *mode)
     if (fd < 0)
         return nullptr;
     // Held until the file is closed.
-    if (reading && !lockwait(fd, F_RDLCK)) {
+    if (reading && !lockwait(fd, F_RDLCK, name)) {
         close(fd);
         return nullptr;
     }
@@ -269,7 +282,7 @@ FILE *plat_create(const char *name)
         save_inplace = true;
         // Another game rewriting it meanwhile would cut our text short or
         // pad it: the rewrite holds the lock till the file is closed.
-        if (!lockwait(fd, F_WRLCK)) {
+        if (!lockwait(fd, F_WRLCK, save_target)) {
             close(fd);
             return nullptr;
         }
