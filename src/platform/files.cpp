@@ -106,7 +106,7 @@ char save_dir[PATH_MAX];      // the folder that holds it
 char save_base[NAME_MAX + 1]; // its own name in that folder
 char save_scratch[PATH_MAX];  // the scratch file beside it
 bool save_inplace;            // no scratch file: the old file is rewritten where it is
-uint64_t save_rand;           // the clocks' share of the scratch files' names
+uint64_t save_rand;           // the clocks' and the count's share of the scratch files' names
 bool swept;                   // leftovers of killed games were looked for
 
 // dir + "/" + name, or name alone in the current folder (so the calls name
@@ -150,26 +150,43 @@ bool resolve(const char *name)
 constexpr int RANDLEN = 10;  // letters and digits: 62^10 names nobody can foresee
 
 // The random part of a scratch file's name, as mkstemp makes one: from the
-// system's random source `src`, or where it gives nothing from the clocks.
-void randpart(int src, char *out)
+// system's random source `src`. The clocks, the process and a count are
+// mixed in where it gives nothing and on every try after the first, so
+// that a source that repeats itself (/dev/zero bound in its place) still
+// gives a new name each try.
+void randpart(int src, uint32_t tries, char *out)
 {
     uint64_t z = 0;
-    if (src < 0 || read(src, &z, sizeof z) != (ssize_t)sizeof z) {
+    bool drawn = src >= 0 && read(src, &z, sizeof z) == (ssize_t)sizeof z;
+    if (!drawn || tries > 0) {
         timespec a, b;
-        clock_gettime(CLOCK_REALTIME, &a);
+        tty::calendar(a);
         clock_gettime(CLOCK_MONOTONIC, &b);
         save_rand += 0x9e3779b97f4a7c15u ^ (uint64_t)a.tv_nsec << 32 ^ (uint64_t)a.tv_sec ^
-                     (uint64_t)b.tv_nsec << 16 ^ (uint64_t)getpid();
+                     (uint64_t)b.tv_nsec << 16 ^ (uint64_t)getpid() << 40 ^ (uint64_t)tries;
         // splitmix64, so that nearby times give unlike names
-        z = save_rand;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        z ^= z >> 31;
+        uint64_t m = save_rand;
+        m = (m ^ (m >> 30)) * 0xbf58476d1ce4e5b9u;
+        m = (m ^ (m >> 27)) * 0x94d049bb133111ebu;
+        z ^= m ^ (m >> 31);
     }
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     for (int i = 0; i < RANDLEN; i++, z /= 62)
         out[i] = digits[z % 62];
     out[RANDLEN] = '\0';
+}
+
+// The system's random source, when it is a device: opened without waiting,
+// so that a FIFO or a file at its name is no source and never blocks a save.
+int randsource()
+{
+    int fd = open("/dev/urandom", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 // A scratch file of this game's own naming: <name>.<pid>.<random>.new (the
@@ -227,10 +244,10 @@ void sweep_leftovers()
 int makescratch()
 {
     int fd = -1;
-    int src = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    for (;;) {
+    int src = randsource();
+    for (uint32_t tries = 0;; tries++) {
         char scratch[NAME_MAX + 1], part[RANDLEN + 1];
-        randpart(src, part);
+        randpart(src, tries, part);
         int n = snprintf(scratch, sizeof scratch, "%s.%ld.%s.new", save_base, (long)getpid(), part);
         if (n >= (int)sizeof scratch || !joinpath(save_scratch, save_dir, scratch)) {
             errno = ENAMETOOLONG;
