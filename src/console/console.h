@@ -124,7 +124,8 @@ void inputkey(int k);
 constexpr int KEY_NONE = -100;
 void histreset();    // forgets the history (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
-// the clock prints straight away rather than through the queue.
+// the clock prints straight away rather than through the queue, which must
+// end its own row; input then shows the prompt and the line again below.
 void inputleave();
 void clockstep();    // the 4-second rule, once
 void clockreset();   // no real time seen yet (a new game)

@@ -65,6 +65,7 @@ uint32_t clockwake(uint32_t step)
 
 static lineedit cmdline;
 static bool typing;   // input is reading a line: cmdline is on the screen
+static bool left;     // text was printed into the line (inputleave): it is shown again below
 
 void histreset()
 {
@@ -97,10 +98,17 @@ void inputkey(int first)
     e->enter = "\r\n";
     le_start(e);
     typing = true;
+    left = false;
     if (first != KEY_NONE && cmdkey(e, first))
         return;
     for (;;) {
         clockstep();
+        if (left) {
+            // What was printed into the line ended its own row: the
+            // prompt and the line again on the next, as after news.
+            left = false;
+            le_show(e);
+        }
         if (q_waiting > 0) {
             le_leave(e);
             outs("\n");
@@ -122,8 +130,9 @@ void input()
 
 void inputleave()
 {
-    if (typing)
+    if (typing && !left)
         le_leave(&cmdline);
+    left = typing;
 }
 
 int waitkey()
