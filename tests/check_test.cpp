@@ -530,13 +530,13 @@ TEST(Map, BlockedExitIsNoPassage)
     EXPECT_NE(r.out.find("  r200 -> r199 [label=\"south\"];\n"), std::string::npos);
 }
 
-TEST(Map, UnreachableRoomGreyedAndProblemsOnStandardError)
+TEST(Map, UnreachableRoomSaidAndGreyedAndProblemsOnStandardError)
 {
     files world = clean_world();
     world["ways.dat"] = "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,3,0,0,\n";
     world_dir dir(world);
     result out = run("--map " + dir.path + " 2>/dev/null");
-    EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\", color=gray, fontcolor=gray];\n"),
+    EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\\n(out of reach)\", color=gray, fontcolor=gray];\n"),
               std::string::npos)
         << out.out;
     result err = run("--map " + dir.path + " 2>&1 >/dev/null");
