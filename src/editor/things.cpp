@@ -6,6 +6,7 @@
 #include "editor/records.h"
 #include "game/state.h"
 #include "tools/check_platform.h"
+#include "platform/platform.h"
 #include "world/world.h"
 #include <cctype>
 #include <csignal>
@@ -547,8 +548,17 @@ bool c_hdel(const std::string &args)
 bool c_map(const std::string &args)
 {
     std::string path = trim(args);
-    if (path.empty())
-        return fail("Usage: map FILE (FILE.dot, or FILE.svg or FILE.png through Graphviz).");
+    // No file: the rooms around, drawn on the screen, as many steps out as
+    // asked or as fit.
+    if (path.empty() || path.find_first_not_of("0123456789") == std::string::npos) {
+        if (!ed.m.w.rooms)
+            return fail("map: room.dat cannot be read, so there is no map.");
+        int steps = path.empty() ? 0 : atoi(path.substr(0, 4).c_str());
+        if (!path.empty() && steps < 1)
+            return fail("Usage: map [STEPS] on the screen, or map FILE (FILE.dot, FILE.svg, FILE.png).");
+        say("%s", text_map(ed.m.w, ed.here, steps, plat_columns()).c_str());
+        return true;
+    }
     std::string why = write_mapfile(ed.m.w, ed.here, path);
     if (!why.empty())
         return fail("map: %s.", why.c_str());
@@ -670,7 +680,10 @@ const std::vector<command> thing_commands = {
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
      "  its heading line first. A new topic goes before the end of the file.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel, true},
-    {"map", "map FILE", "writes the map with this room marked", c_map, false,
+    {"map", "map [STEPS | FILE]", "draws the rooms around, or writes the map", c_map, false,
+     "  Without FILE, the rooms around this one on the screen, as many steps\n"
+     "  out as fit (or STEPS): passages as lines, one-way exits as arrows, the\n"
+     "  void as X, up and down and what a grid cannot show listed below it.\n"
      "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
      "  Graphviz's dot, when it is installed.\n"},
     {"play", "play", "plays the world as it stands, from this room", c_play, false,
