@@ -590,7 +590,7 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         {"mdel", "Usage: mdel N"},
         {"hedit two words", "Usage: hedit TOPIC"},
         {"hdel nosuch", "no entry has the heading NOSUCH"},
-        {"map", "Usage: map FILE"},
+        {"map 0", "Usage: map [STEPS]"},
         {"map plan.txt", "FILE.dot, FILE.svg or FILE.png"},
     };
     files before = read_world(w.dir);
