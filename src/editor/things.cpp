@@ -578,8 +578,8 @@ bool c_play(const std::string &args)
     if (record.empty())
         say("\nBack in orlesk-build; nothing of the trial was kept.\n");
     else
-        say("\nBack in orlesk-build; the trial is in %s, a transcript orlesk-check --play passes.\n",
-            record.c_str());
+        say("\nBack in orlesk-build; the trial is in %s, a transcript orlesk-check --play passes%s.\n",
+            record.c_str(), unsaved() ? " once the edits are saved" : "");
     showroom(ed.here);
     return true;
 }
