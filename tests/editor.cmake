@@ -1,7 +1,9 @@
 # The world editor's tests, included from the top level: the program run
 # on worlds in scratch folders (its saves read back in-process), in a
 # pseudo-terminal, and through a fault sweep of its save.
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest_main)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 add_executable(build_tests tests/build_test.cpp)

@@ -176,19 +176,13 @@ void copysize(int from, int to)
 
 }  // namespace
 
-std::string find_game()
+namespace {
+
+std::string self_path;  // this program, as set_self found it
+
+// The program `name` where the shell would find it on PATH; "" when nowhere.
+std::string on_path(const std::string &name)
 {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir = dir.substr(0, dir.rfind('/'));
-        // Beside it in a build, in the games folder once installed.
-        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
-            if (executable(at + "/orlesk"))
-                return at + "/orlesk";
-    }
     const char *path = getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t at = 0;
@@ -197,11 +191,41 @@ std::string find_game()
         if (e == std::string::npos)
             e = p.size();
         std::string d = e > at ? p.substr(at, e - at) : ".";
-        if (executable(d + "/orlesk"))
-            return d + "/orlesk";
+        if (executable(d + "/" + name))
+            return d + "/" + name;
         at = e + 1;
     }
     return "";
+}
+
+}  // namespace
+
+void set_self(const char *argv0)
+{
+    std::string at = strchr(argv0, '/') ? std::string(argv0) : on_path(argv0);
+    char full[PATH_MAX];
+    if (!at.empty() && realpath(at.c_str(), full))
+        self_path = full;
+}
+
+std::string find_game()
+{
+    // Where this program is: the system's word for it, else how it was started.
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string me = self_path;
+    if (n > 0) {
+        self[n] = '\0';
+        me = self;
+    }
+    if (!me.empty()) {
+        std::string dir = me.substr(0, me.rfind('/'));
+        // Beside it in a build, in the games folder once installed.
+        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
+            if (executable(at + "/orlesk"))
+                return at + "/orlesk";
+    }
+    return on_path("orlesk");
 }
 
 std::string trial_player()

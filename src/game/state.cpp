@@ -99,6 +99,7 @@ void state_reset()
     outreset();
     screenreset();
     histreset();
+    clockreset();
     game_srand(1);
     heartreset();
     roomreset();

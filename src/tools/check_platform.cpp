@@ -181,6 +181,8 @@ bool plat_ended()
 }
 
 uint32_t plat_time() { return sc.on ? sc.now : 0; }
+// The clock nobody sets moves with the transcript's, so a wait counts in full.
+uint32_t plat_uptime() { return sc.on ? sc.now : 0; }
 void plat_cls() {}
 void plat_locate(int, int) {}
 void plat_move(int, int) {}
