@@ -155,8 +155,15 @@ static void slide(lineedit *e)
     if (!e->side)
         return;
     int w = span(e);
-    if (e->cur < e->off || e->cur - e->off > w)
-        e->off = e->cur - w / 2 > 0 ? e->cur - w / 2 : 0;
+    if (e->cur - e->off > w) {
+        e->off = e->cur - w / 2;
+    } else if (e->cur < e->off) {
+        // Going left, the window stays full: Backspace from the line's end
+        // jumps a window's width at a time.
+        e->off = e->cur - w / 2 < e->count - w ? e->cur - w / 2 : e->count - w;
+        if (e->off < 0)
+            e->off = 0;
+    }
     const char *v = e->buf + e->off;
     int nv = e->count - e->off < w ? e->count - e->off : w;
     if (nv < 0)

@@ -1,0 +1,157 @@
+// What a screen reader hears: a terminal without cursor movement (TERM=dumb,
+// or one that never answers the cursor question), where the line slides
+// sideways; the messages heard again; the switches said; a reader's mode.
+#include "support.h"
+#include "screen.h"
+#include "game/state.h"
+#include "platform/platform.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+namespace {
+
+const std::string PROMPT = "<27hp 90m 80mv leader: 100%> ";
+const std::string LINE55 = "say the way to see where the exits of this room go now!";
+constexpr int BS = 8, CTRL_R = 18;
+
+// A game on a terminal that cannot move its cursor, past the notice that colour is off.
+session dumb(int columns)
+{
+    session s(tiny_world());
+    fake_opts().ansi = false;
+    fake_opts().interactive = true;
+    fake_opts().columns = columns;
+    s.type(" ");
+    return s;
+}
+
+screen seen(int columns)
+{
+    screen t(columns, 25, false);
+    t.feed(fake_output());
+    return t;
+}
+
+// The cursor's row holds `head` and the piece of `line` around the cursor,
+// which stands at `cursor` in the line; the row never wraps, and nothing of
+// the line is on the row below.
+void window(const screen &t, const std::string &head, const std::string &line, int cursor)
+{
+    std::string row = t.here();
+    row.resize(std::max(row.size(), (size_t)t.c), ' ');  // the blanks the cursor stands after
+    ASSERT_EQ(row.rfind(head, 0), 0u) << t.text();
+    std::string part = row.substr(head.size());
+    int off = cursor - (t.c - (int)head.size());
+    ASSERT_GE(off, 0) << t.text();
+    EXPECT_EQ(part, line.substr((size_t)off, part.size())) << t.text();
+    EXPECT_LT(t.c, t.cols);
+    EXPECT_FALSE(t.wrap);
+    EXPECT_TRUE(t.r + 1 >= t.rows || t.row(t.r + 1).empty()) << t.text();
+}
+
+// A line of 55 characters typed key by key costs at most a few characters
+// a key, where a window sliding a column a key rewrote itself on every one;
+// it reaches the command table as typed, and Backspace across the window's
+// jumps leaves the line and the row right.
+TEST(Sideways, EachKeyWritesAFewCharactersAtMost)
+{
+    for (int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        session s = dumb(columns);
+        size_t from = 0;
+        std::string typed, got, gone;
+        s.then([&] { from = fake_output().size(); });
+        for (char ch : LINE55)
+            s.type(std::string(1, ch));
+        s.then([&] {
+            typed = fake_output().substr(from);
+            window(seen(columns), PROMPT, LINE55, 55);
+        });
+        s.type("\r").then([&] { got = lastrep; });
+        s.type(LINE55);
+        for (int i = 0; i < 30; i++)
+            s.key(BS);
+        s.then([&] { window(seen(columns), PROMPT, LINE55.substr(0, 25), 25); });
+        s.type("xyz").then([&] { window(seen(columns), PROMPT, LINE55.substr(0, 25) + "xyz", 28); });
+        s.type("\r").then([&] { gone = lastrep; }).line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        size_t backs = 0;
+        for (char c : typed)
+            backs += c == '\b';
+        size_t chars = typed.size() - backs;
+        EXPECT_LE(chars, 3u * 55) << columns;
+        EXPECT_LE(backs, 3u * 55) << columns;
+        EXPECT_EQ(got, LINE55);
+        EXPECT_EQ(gone, LINE55.substr(0, 25) + "xyz");
+    }
+}
+
+// News while a line longer than the window is typed: the whole line typed
+// so far follows the news, in rows, the last of them the window where
+// editing goes on; Enter runs the line.
+TEST(Sideways, TheWholeLineFollowsNews)
+{
+    for (int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        session s = dumb(columns);
+        std::string got, rows;
+        s.line("hurt").line("hurt").line("hurt").type(LINE55.substr(0, 45)).wait(4);
+        s.then([&] {
+            screen t = seen(columns);
+            int msg = -1;
+            for (int i = 0; i < t.rows; i++)
+                if (t.row(i) == "You are mortally wounded!")
+                    msg = i;
+            ASSERT_GE(msg, 0) << t.text();
+            int from = msg + 1;
+            while (from < t.r && t.row(from).empty())
+                from++;
+            for (int i = from; i <= t.r; i++)
+                rows += t.row(i);
+            EXPECT_EQ(rows, prompt + LINE55.substr(0, 45)) << t.text();
+            EXPECT_EQ(t.c, (int)t.here().size());
+        });
+        s.type(LINE55.substr(45)).then([&] {
+            screen t = seen(columns);
+            EXPECT_LT(t.c, columns);
+            EXPECT_FALSE(t.wrap);
+        });
+        s.type("\r").then([&] { got = lastrep; }).line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(got, LINE55);
+    }
+}
+
+// Ctrl-R draws its search over its own row, as readline's horizontal mode
+// does: no row per key, and the line found is left on that row.
+TEST(Sideways, TheSearchStaysOnItsRow)
+{
+    for (int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        session s = dumb(columns);
+        size_t from = 0;
+        std::string during, got;
+        s.line("look").line("say hello there").line("look");
+        s.then([&] { from = fake_output().size(); }).key(CTRL_R).type("hel");
+        s.then([&] {
+            during = fake_output().substr(from);
+            window(seen(columns), "(reverse-i-search)`hel': ", "say hello there", 4);
+        });
+        s.type("xq").key(BS).key(BS).then([&] {
+            window(seen(columns), "(reverse-i-search)`hel': ", "say hello there", 4);
+        });
+        s.key(KEY_END).then([&] {
+            during = fake_output().substr(from);
+            window(seen(columns), PROMPT, "say hello there", 15);
+        });
+        s.type("\r").then([&] { got = lastrep; }).line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(during.find('\n'), std::string::npos) << during;
+        EXPECT_EQ(got, "say hello there");
+    }
+}
+
+}  // namespace
