@@ -3,6 +3,7 @@
 // sideways; the messages heard again; the switches said; a reader's mode.
 #include "support.h"
 #include "screen.h"
+#include "console/console.h"
 #include "game/state.h"
 #include "platform/platform.h"
 #include <gtest/gtest.h>
@@ -152,6 +153,111 @@ TEST(Sideways, TheSearchStaysOnItsRow)
         EXPECT_EQ(during.find('\n'), std::string::npos) << during;
         EXPECT_EQ(got, "say hello there");
     }
+}
+
+}  // namespace
+
+// ---- the messages heard again, the switches said ----
+
+namespace {
+
+constexpr int ALT = KEY_META;
+
+// The row above the cursor's and the cursor's row, after the keys.
+struct aside {
+    std::string above, here;
+};
+
+void after(session &s, const std::vector<int> &keys, aside &a)
+{
+    s.type("lo");
+    for (int k : keys)
+        s.key(k);
+    s.then([&] {
+        screen t(80);
+        t.feed(fake_output());
+        a.above = t.row(t.r - 1);
+        a.here = t.here();
+        EXPECT_EQ(t.c, (int)a.here.size());
+    });
+    s.type("ok\r").line("quit");
+}
+
+// Three messages, each key once: the nth latest again on its own line, then
+// the prompt and the line; the ring keeps nine, and a key past them says so.
+TEST(Reader, TheLatestMessagesAgain)
+{
+    struct tcase {
+        const char *name;
+        int messages;
+        int key;
+        std::string said;
+    } cases[] = {
+        {"latest", 3, ALT + '1', "News 3."},
+        {"second", 3, ALT + '2', "News 2."},
+        {"third", 3, ALT + '3', "News 1."},
+        {"none_fourth", 3, ALT + '4', "(no message 4)"},
+        {"none_yet", 0, ALT + '1', "(no message 1)"},
+        {"ninth_of_twelve", 12, ALT + '9', "News 4."},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        s.then([&] {
+            char m[16];
+            for (int i = 1; i <= c.messages; i++) {
+                snprintf(m, sizeof m, "News %d.\n", i);
+                qprintf(m);
+            }
+        });
+        aside a;
+        after(s, {c.key}, a);
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(a.above, c.said);
+        EXPECT_EQ(a.here, PROMPT + "lo");
+    }
+}
+
+// The switches' state, which color, sound, quiet and brief never print.
+TEST(Reader, TheSwitchesSaid)
+{
+    struct tcase {
+        std::vector<std::string> lines;
+        std::string said;
+    } cases[] = {
+        {{}, "colour on, sound on, verbose"},
+        {{"color"}, "colour off, sound on, verbose"},
+        {{"color", "quiet"}, "colour off, sound off, verbose"},
+        {{"quiet", "sound", "brief"}, "colour on, sound on, brief"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.said);
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        for (const std::string &l : c.lines)
+            s.line(l);
+        aside a;
+        after(s, {ALT + '0'}, a);
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(a.above, c.said);
+        EXPECT_EQ(a.here.substr(a.here.size() - 2), "lo");
+    }
+}
+
+// A script is no person: Alt keys stay ignored, as every escape key is.
+TEST(Reader, ScriptsIgnoreTheKeys)
+{
+    session s(tiny_world());
+    s.type("lo").key(ALT + '1').key(ALT + '0').type("ok\r").line("quit");
+    std::string out = s.run();
+    std::filesystem::remove_all(s.dir);
+    EXPECT_EQ(out.find("no message"), std::string::npos) << out;
+    EXPECT_EQ(out.find("colour"), std::string::npos) << out;
 }
 
 }  // namespace

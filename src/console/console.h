@@ -26,6 +26,10 @@ size_t outrow(char *buf, size_t size);
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
+// The nth latest message qrelease printed, 1 to 9 (1: the latest); null
+// when fewer were printed.
+const char *qheard(int n);
+void qforget();                      // no message printed yet, as at program start
 
 // ---- the typed line ----
 // Case-insensitive test W/n: the first n characters of line equal those of

@@ -49,6 +49,44 @@ void histreset()
     le_forget(&cmdline);
 }
 
+// ---- the keys a player who cannot see the screen asks for ----
+
+// A line of its own above the line being typed, then the prompt and the line again.
+static void aside(lineedit *e, const char *text)
+{
+    le_leave(e);
+    if (outcol() > 0)
+        outs("\n");
+    outf("%s", text);
+    if (outcol() > 0)
+        outs("\n");
+    le_show(e);
+}
+
+// Alt-1 to Alt-9 print the latest messages again, Alt-0 the switches:
+// keys the game otherwise ignores. True when k was one of them.
+static bool readerkey(lineedit *e, int k)
+{
+    if (!e->keys)
+        return false;
+    char s[48];
+    if (k > KEY_META + '0' && k <= KEY_META + '9') {
+        int n = k - KEY_META - '0';
+        const char *m = qheard(n);
+        if (!m)
+            snprintf(s, sizeof s, "(no message %d)", n);
+        aside(e, m ? m : s);
+        return true;
+    }
+    if (k == KEY_META + '0') {
+        snprintf(s, sizeof s, "colour %s, sound %s, %s", setcolor == 1 ? "on" : "off",
+                 soundfx == 1 ? "on" : "off", run.brief ? "brief" : "verbose");
+        aside(e, s);
+        return true;
+    }
+    return false;
+}
+
 // Feeds one key to the command line; true when the line is done.
 static bool cmdkey(lineedit *e, int k)
 {
@@ -59,6 +97,8 @@ static bool cmdkey(lineedit *e, int k)
     }
     if (k == KEY_REDRAW)
         color(1);
+    if (readerkey(e, k))
+        return false;
     if (!le_key(e, k))
         return false;
     typing = false;
