@@ -206,7 +206,7 @@ TEST(Reader, TheLatestMessagesAgain)
         fake_opts().interactive = true;
         fake_opts().columns = 80;
         s.then([&] {
-            char m[16];
+            char m[32];
             for (int i = 1; i <= c.messages; i++) {
                 snprintf(m, sizeof m, "News %d.\n", i);
                 qprintf(m);
@@ -258,6 +258,101 @@ TEST(Reader, ScriptsIgnoreTheKeys)
     std::filesystem::remove_all(s.dir);
     EXPECT_EQ(out.find("no message"), std::string::npos) << out;
     EXPECT_EQ(out.find("colour"), std::string::npos) << out;
+}
+
+}  // namespace
+
+// ---- a reader's mode ----
+
+namespace {
+
+size_t count(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// The start-up's clears and its placing of the cursor are line ends in a
+// reader's mode, and only there; the texts never run together.
+TEST(ReaderMode, StartsWithLineEnds)
+{
+    for (bool reader : {false, true}) {
+        SCOPED_TRACE(reader);
+        session s(tiny_world(), 1000000, false);
+        fake_opts().reader = reader;
+        s.type("\r").line("quit");
+        std::string out = s.raw();
+        s.run();
+        out = s.raw();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(count(out, "<CLS>") > 0, !reader) << out;
+        EXPECT_EQ(count(out, "<AT ") > 0, !reader) << out;
+        if (reader) {
+            EXPECT_NE(out.find("Press enter to continue..\nLoading data files...\nThe square."),
+                      std::string::npos) << out;
+        }
+    }
+}
+
+// A burst of resizes is drawn once, after it, and only when the width
+// changed; outside the mode each is drawn as it comes.
+TEST(ReaderMode, AResizeBurstIsDrawnOnce)
+{
+    struct tcase {
+        const char *name;
+        bool reader;
+        int to;     // the width after the burst
+        size_t redraws;
+    } cases[] = {
+        {"reader_wider", true, 100, 1},
+        {"reader_same_width", true, 80, 0},
+        {"plain_wider", false, 100, 3},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(tiny_world());
+        fake_opts().interactive = true;
+        fake_opts().columns = 80;
+        fake_opts().reader = c.reader;
+        size_t mark = 0;
+        std::string after, got;
+        s.type("look").then([&] {
+            mark = fake_output().size();
+            fake_opts().columns = c.to;
+        });
+        s.key(KEY_RESIZE).key(KEY_RESIZE).key(KEY_RESIZE).wait(3);
+        s.then([&] { after = fake_output().substr(mark); });
+        s.type("\r").then([&] { got = lastrep; }).line("quit");
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(count(after, PROMPT + "look"), c.redraws) << after;
+        EXPECT_EQ(got, "look");
+    }
+}
+
+// The combat tick is a bell in a reader's mode where no sound device plays
+// it, and nowhere else.
+TEST(ReaderMode, TheFightIsHeardWithoutASpeaker)
+{
+    struct tcase {
+        bool reader, speaker;
+        bool bell;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.reader) + std::to_string(c.speaker));
+        session s(npc_world(2, "0,0,0,0,0,0,\n0,0,0,0,0,0,\n", {npc_type(1, 1, 0, "guard sentry null warden")}));
+        fake_opts().reader = c.reader;
+        fake_opts().speaker = c.speaker;
+        size_t mark = 0;
+        std::string during;
+        s.line("kill guard").then([&] { mark = fake_output().size(); }).wait(8);
+        s.then([&] { during = fake_output().substr(mark); });
+        s.run();
+        std::filesystem::remove_all(s.dir);
+        EXPECT_EQ(during.find('\a') != std::string::npos, c.bell) << during;
+    }
 }
 
 }  // namespace

@@ -126,10 +126,18 @@ void input();
 // As input, with k, read already, the line's first key (KEY_NONE: none).
 void inputkey(int k);
 constexpr int KEY_NONE = -100;
-void histreset();    // forgets the history (a new game)
+void histreset();    // forgets the history and a resize not drawn yet (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
 // the clock prints straight away rather than through the queue.
 void inputleave();
+// In a reader's mode a resize is drawn once its burst is over and only when
+// the width changed. resizelater: k is such a resize, held back. resizedue:
+// one held back is to be drawn now; idle, no key came (the burst may go on),
+// else a key came, to be taken after it. keywake: clockwake(step), or the
+// next second while a resize is held.
+bool resizelater(int k);
+bool resizedue(bool idle);
+uint32_t keywake(uint32_t step);
 void clockstep();    // the 4-second rule, once
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.

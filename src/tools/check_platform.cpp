@@ -67,6 +67,8 @@ int plat_columns() { return 0; }
 bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
 bool plat_no_color() { return true; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}
