@@ -113,7 +113,10 @@ TEST(Sideways, TheWholeLineFollowsNews)
             EXPECT_EQ(rows, prompt + LINE55.substr(0, 45)) << t.text();
             EXPECT_EQ(t.c, (int)t.here().size());
         });
-        s.type(LINE55.substr(45)).then([&] {
+        // Home from the last row, which holds no prompt: the prompt and the
+        // window at the line's start take that row.
+        s.key(KEY_HOME).then([&] { window(seen(columns), prompt, LINE55.substr(0, 45), 0); });
+        s.key(KEY_END).type(LINE55.substr(45)).then([&] {
             screen t = seen(columns);
             EXPECT_LT(t.c, columns);
             EXPECT_FALSE(t.wrap);

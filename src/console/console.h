@@ -87,7 +87,9 @@ struct lineedit {
     // Where the terminal cannot move its cursor up, a line longer than the
     // row is shown through a window that slides sideways: shown[0..nshown)
     // is on the screen from the line's position `off`, the cursor `scol` in.
-    bool side;
+    // After news the whole line is shown, the last row of it, which holds
+    // no prompt (`cont`), the window.
+    bool side, cont;
     int off, nshown, scol;
     char shown[LE_MAX];
     utf8in part;           // a UTF-8 letter of an answer, not complete yet

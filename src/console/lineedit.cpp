@@ -150,11 +150,19 @@ static int span(const lineedit *e)
 // from the first column that changed. The window jumps by half its width
 // when the cursor passes an edge, as readline's horizontal mode does: a key
 // typed writes one character, and a jump, which rewrites the row, is rare.
+static void rowagain(lineedit *e);
+
 static void slide(lineedit *e)
 {
     if (!e->side)
         return;
     int w = span(e);
+    // The last row of a whole line shown again holds no prompt: a jump
+    // there draws the prompt and the window over it, a row like any other.
+    if (e->cont && (e->cur < e->off || e->cur - e->off > w)) {
+        rowagain(e);
+        return;
+    }
     if (e->cur - e->off > w) {
         e->off = e->cur - w / 2;
     } else if (e->cur < e->off) {
@@ -205,6 +213,7 @@ static void slideall(lineedit *e)
         outs("\n");
         e->off += w;
         e->base = 0;
+        e->cont = true;
     }
     printed(e);
     slide(e);
@@ -223,6 +232,7 @@ static void head(lineedit *e)
 static void rowagain(lineedit *e)
 {
     int had = e->base + e->nshown;  // the columns the row held
+    e->cont = false;
     outs("\r");
     head(e);
     e->base = outcol() % e->width;
@@ -245,6 +255,7 @@ void le_show(lineedit *e)
     e->pending = false;
     e->lost = false;
     e->off = e->nshown = e->scol = 0;
+    e->cont = false;
     printed(e);
     put(e, e->count);
     moveto(e, e->cur);
@@ -670,6 +681,7 @@ void le_start(lineedit *e)
     e->base = e->side ? outcol() % e->width : outcol();
     e->pending = e->lost = false;
     e->off = e->nshown = e->scol = 0;
+    e->cont = false;
     printed(e);
 }
 
