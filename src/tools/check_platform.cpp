@@ -191,6 +191,8 @@ bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
 // A played game is the game on a pipe: colour is off for want of escapes.
 bool plat_no_color() { return !sc.on; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}
