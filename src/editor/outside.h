@@ -12,6 +12,9 @@ std::string write_mapfile(const worldview &w, int here, const std::string &path)
 
 // The game beside this program, or on PATH; "" when there is none.
 std::string find_game();
+// How this program was started (argv[0]), from main before any chdir: where
+// it is, for find_game on a system without /proc/self/exe.
+void set_self(const char *argv0);
 // The checker, found the same way.
 std::string find_checker();
 // A character for a trial: the player file's three lines.

@@ -276,20 +276,13 @@ void copysize(int from, int to)
 
 }  // namespace
 
-// A program beside this one (in a build), in the games folder once
-// installed, or on PATH; "" when there is none.
-static std::string find_program(const char *name)
+namespace {
+
+std::string self_path;  // this program, as set_self found it
+
+// The program `name` where the shell would find it on PATH; "" when nowhere.
+std::string on_path(const std::string &name)
 {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir = dir.substr(0, dir.rfind('/'));
-        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
-            if (executable(at + "/" + name))
-                return at + "/" + name;
-    }
     const char *path = getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t at = 0;
@@ -303,6 +296,37 @@ static std::string find_program(const char *name)
         at = e + 1;
     }
     return "";
+}
+
+// A program beside this one (in a build), in the games folder once
+// installed, or on PATH; "" when there is none.
+std::string find_program(const char *name)
+{
+    // Where this program is: the system's word for it, else how it was started.
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string me = self_path;
+    if (n > 0) {
+        self[n] = '\0';
+        me = self;
+    }
+    if (!me.empty()) {
+        std::string dir = me.substr(0, me.rfind('/'));
+        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
+            if (executable(at + "/" + name))
+                return at + "/" + name;
+    }
+    return on_path(name);
+}
+
+}  // namespace
+
+void set_self(const char *argv0)
+{
+    std::string at = strchr(argv0, '/') ? std::string(argv0) : on_path(argv0);
+    char full[PATH_MAX];
+    if (!at.empty() && realpath(at.c_str(), full))
+        self_path = full;
 }
 
 std::string find_game() { return find_program("orlesk"); }
