@@ -513,7 +513,9 @@ bool c_map(const std::string &args)
         int steps = path.empty() ? 0 : atoi(path.substr(0, 4).c_str());
         if (!path.empty() && steps < 1)
             return fail("Usage: map [STEPS] on the screen, or map FILE (FILE.dot, FILE.svg, FILE.png).");
-        say("%s", text_map(ed.m.w, ed.here, steps, plat_columns()).c_str());
+        // A script's width is unknown: 80 columns, as its lines are wrapped.
+        int columns = plat_columns() > 0 ? plat_columns() : 80;
+        say("%s", text_map(ed.m.w, ed.here, steps, columns).c_str());
         return true;
     }
     std::string why = write_mapfile(ed.m.w, ed.here, path);
