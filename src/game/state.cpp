@@ -97,6 +97,7 @@ void state_reset()
     // The records the subsystems keep to themselves.
     loopreset();
     outreset();
+    qforget();
     screenreset();
     histreset();
     clockreset();

@@ -252,6 +252,8 @@ bool plat_get_rc(int *row, int *col)
 
 void plat_set_ansi(bool on) { ansi_known = on; }
 bool plat_no_color() { return opts.no_color; }
+bool plat_reader() { return opts.reader; }
+bool plat_heard() { return opts.speaker; }
 
 void plat_sound(int hz) { sounds.push_back("tone " + std::to_string(hz)); }
 void plat_delay(int ms) { sounds.push_back("delay " + std::to_string(ms)); }

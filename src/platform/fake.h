@@ -35,6 +35,8 @@ std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
 struct fake_options {
     bool ansi = true;          // the terminal answers the cursor report
     bool no_color = false;
+    bool reader = false;       // the player asked for a screen reader's mode
+    bool speaker = true;       // tones are heard (a sound device opened)
     bool fail_save = false;    // plat_create fails
     bool interactive = false;  // a person types (the editing keys apply), not a script
     int columns = 0;           // the screen's width; 0 unknown

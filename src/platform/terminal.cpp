@@ -312,12 +312,22 @@ bool plat_no_color()
     return v && *v;
 }
 
+bool plat_reader()
+{
+    const char *term = getenv("TERM"), *v = getenv("ORLESK_READER");
+    return (term && strcmp(term, "dumb") == 0) || (v && *v);
+}
+
+static bool heard;  // the last delay played its tone
+
 void plat_sound(int hz) { audio_tone_on(hz); }
 void plat_delay(int ms)
 {
     plat_flush();
-    if (!audio_play(ms))
+    heard = audio_play(ms);
+    if (!heard)
         owe(ms);
 }
+bool plat_heard() { return heard; }
 void plat_nosound() { audio_tone_off(); }
 
