@@ -141,6 +141,7 @@ bool resizelater(int k);
 bool resizedue(bool idle);
 uint32_t keywake(uint32_t step);
 void clockstep();    // the 4-second rule, once
+void clockreset();   // no real time seen yet (a new game)
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.
 uint32_t clockwake(uint32_t step);
@@ -152,7 +153,7 @@ int waitkey();
 int askline(char *buf, int size);
 // Reads one echoed answer line and takes the decimal number at its start.
 // Empty lines are passed over. Returns false when the line holds no number.
-bool asknum(long *value);
+bool asknum(int64_t *value);
 
 // ---- status prompt ----
 void showprompt();

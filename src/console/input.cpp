@@ -11,9 +11,29 @@
 // by years, or a machine that slept) skips the rest, as a machine asleep.
 constexpr uint32_t MAXLEAP = 86400;
 
+// The calendar clock may be stepped either way; the boot-time clock cannot.
+// Play time never runs ahead of it: `owed` is the real time that passed
+// and play time has not yet had (a step back or a second's rounding).
+static uint32_t upseen;   // plat_uptime at the last look
+static uint32_t owed;     // seconds, at most MAXLEAP
+static bool upknown;
+
+void clockreset()
+{
+    upseen = owed = 0;
+    upknown = false;
+}
+
 void clockstep()
 {
     uint32_t now = plat_time();
+    uint32_t up = plat_uptime();
+    uint32_t real = up - upseen;
+    upseen = up;
+    // The first look after the start may bring what the clock says, as far as a day.
+    bool first = !upknown;
+    upknown = true;
+    owed = first || real >= MAXLEAP - owed ? MAXLEAP : owed + real;
     uint32_t t = now - starttime;
     uint32_t moved = t - tmptime;
     if (moved >= 0x80000000u) {
@@ -21,10 +41,12 @@ void clockstep()
         // the new time (play time is kept by moving the start).
         starttime = now - tmptime;
         t = tmptime;
-    } else if (moved > MAXLEAP) {
-        starttime = now - (tmptime + MAXLEAP);
-        t = tmptime + MAXLEAP;
+    } else if (moved > owed) {
+        // Stepped on further than real time went: only what really passed.
+        starttime = now - (tmptime + owed);
+        t = tmptime + owed;
     }
+    owed = first ? 0 : owed - (t - tmptime);
     tmptime = t;
     if ((tmptime & 3) == 0 && tmptime > onetime) {
         uint32_t b = (tmptime - onetime) >> 2;
@@ -250,7 +272,7 @@ int askline(char *buf, int size)
     }
 }
 
-bool asknum(long *value)
+bool asknum(int64_t *value)
 {
     char line[80];
     const char *s;
@@ -268,10 +290,11 @@ bool asknum(long *value)
         neg = (*s++ == '-');
     if (*s < '0' || *s > '9')
         return false;
-    // Saturate instead of overflowing on absurd answers.
-    long v = 0;
+    // Saturate instead of overflowing on absurd answers; in 64 bits, so
+    // that a 32-bit machine reads the same answers.
+    int64_t v = 0;
     for (; *s >= '0' && *s <= '9'; s++)
-        if (v < 100000000000L)
+        if (v < INT64_C(100000000000))
             v = v * 10 + (*s - '0');
     *value = neg ? -v : v;
     return true;

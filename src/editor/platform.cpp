@@ -192,6 +192,7 @@ bool plat_hungup() { return false; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
+uint32_t plat_uptime() { return 0; }
 void plat_cls()
 {
     if (onterm())

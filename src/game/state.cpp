@@ -100,6 +100,7 @@ void state_reset()
     qforget();
     screenreset();
     histreset();
+    clockreset();
     game_srand(1);
     heartreset();
     roomreset();

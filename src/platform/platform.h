@@ -45,8 +45,11 @@ int plat_getch();
 bool plat_interactive();
 
 // ---- clock ----
-// Calendar time in seconds.
+// Calendar time in seconds (modulo 2^32: compare by difference).
 uint32_t plat_time();
+// Seconds of a clock nobody can set (since boot, sleep included): how much
+// time really passed while the calendar clock may have been stepped.
+uint32_t plat_uptime();
 
 // ---- screen ----
 void plat_cls();                    // clear the 80x25 screen, cursor to 0,0
