@@ -2417,4 +2417,29 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"to_the_terminal", "\n\nexp\n8\n", {"A wide square."}, 8, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- a screen reader's mode ----
+
+// Asked for with ORLESK_READER on a terminal that answers: the start-up
+// neither clears the screen nor places the cursor, even to find out about
+// escapes, which it learns from the one answer; colour stays as detected.
+TEST(ReaderTerminal, NeitherClearsNorPlaces)
+{
+    options o;
+    o.env = {{"ORLESK_READER", "1"}};
+    game g(o);
+    to_prompt(g);
+    EXPECT_EQ(g.queries, 1);
+    EXPECT_EQ(g.out.find("\x1b[2J"), std::string::npos) << g.out;
+    for (size_t at = g.out.find("\x1b["); at != std::string::npos; at = g.out.find("\x1b[", at + 1)) {
+        size_t end = g.out.find_first_not_of("0123456789;", at + 2);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(g.out[end], 'H') << "the cursor placed at " << at;
+    }
+    EXPECT_NE(g.out.find("\x1b[36m"), std::string::npos);
+    EXPECT_NE(g.out.find("Press enter to continue..\r\nLoading data files...\r\n"), std::string::npos) << g.out;
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 }  // namespace
+

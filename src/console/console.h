@@ -118,7 +118,11 @@ void le_start(lineedit *e);      // an empty line; the cursor stands after the p
 // KEY_EOF). True when it was Enter: the line is in buf and in the history.
 bool le_key(lineedit *e, int k);
 void le_leave(lineedit *e);      // the cursor past the line's end, for text printed next
-void le_show(lineedit *e);       // the prompt and the line again, the cursor in its place
+// The prompt and the whole line again, the cursor in its place: after
+// news, a resize, or text printed into the line. le_again first ends the
+// row that text left unfinished.
+void le_show(lineedit *e);
+void le_again(lineedit *e);
 void le_forget(lineedit *e);     // empties the history
 
 // ---- line input and clock ----
