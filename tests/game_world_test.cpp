@@ -291,7 +291,7 @@ TEST(WorldPeople, AnswerToTheirNames)
         {"101", "hod"},    {"101", "coller"}, {"102", "aldous"}, {"102", "venn"},
         {"104", "hask"},   {"123", "bessa"},  {"125", "crake"},  {"129", "quill"},
         {"33", "jory"},    {"33", "ferris"},  {"133", "mab"},    {"133", "ferris"},
-        {"134", "pip"}};
+        {"134", "pip"},    {"144", "annis"},  {"144", "pell"}};
     session s(world);
     for (auto &[room, who] : names)
         s.line("warp").line(room).line("").line(std::string("kill ") + who);
