@@ -25,12 +25,8 @@ static std::vector<delta> deltas(const texts &a, const texts &b)
             continue;
         static const std::string none;
         const std::string &x = a.f[f] ? *a.f[f] : none, &y = b.f[f] ? *b.f[f] : none;
-        size_t p = 0, n = std::min(x.size(), y.size());
-        while (p < n && x[p] == y[p])
-            p++;
-        size_t q = 0;
-        while (q < n - p && x[x.size() - 1 - q] == y[y.size() - 1 - q])
-            q++;
+        size_t p = 0, q = 0;
+        shared_ends(x, y, p, q);
         out.push_back({f, p, x.substr(p, x.size() - p - q), y.substr(p, y.size() - p - q), !a.f[f], !b.f[f]});
     }
     return out;
@@ -256,7 +252,7 @@ static void setstate(int to)
     meaning before = std::move(ed.m);
     ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
     ed.cur = to;
-    ed.m = readworld(ed_world());
+    ed.m = readworld(ed_world(), &before);
     shownew(before, ed.m);
     if (ed.here > ed.m.w.nrooms)
         ed.here = 1;
@@ -274,7 +270,7 @@ bool apply_edit(const texts &next, const std::string &line,
         say("That is so already: nothing changed.\n");
         return false;
     }
-    meaning after = readworld(next);
+    meaning after = readworld(next, &ed.m);
     std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
     if (!why.empty()) {
         edplat_texts(ed_world());

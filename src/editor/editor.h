@@ -57,13 +57,21 @@ struct thing {
 struct meaning {
     worldview w;                     // the checker's: rooms, exits, notes, lines, report
     bool fatal = false;              // a reader ended the program: the world cannot be played
-    std::vector<std::string> body;   // [room] the whole text as the game prints it
+    std::vector<ftext> body;         // [room] the whole text as the game prints it
     std::vector<thing> objs, npcs;   // objects, NPC types, in file order
+    // Where each room's text lies in room.dat, as the reader found it, and
+    // the text it was found in: a later world whose room lies in the same
+    // bytes shares its body instead of reading it again.
+    std::vector<std::pair<long, long>> span;
+    ftext rooms;
 };
-meaning readworld(const texts &t);
+// `had`: the meaning of a world before, whose rooms' bodies may be shared.
+meaning readworld(const texts &t, const meaning *had = nullptr);
+// How many bytes a and b share at their start, and after that at their end.
+void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf);
 // The files of a folder, some names standing for other files.
 meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths);
-meaning readsource();  // from the source the editor's machine is set to
+meaning readsource(const meaning *had = nullptr);  // from the source the editor's machine is set to
 // The first difference of what the readers find in two worlds, "" for none:
 // rooms, texts, notes, exits, objects' and NPCs' rooms.
 std::string differs(const meaning &want, const meaning &got);
@@ -73,6 +81,8 @@ std::string differs(const meaning &want, const meaning &got);
 // names stand for other files (the save's read-back).
 void edplat_texts(const texts &t);
 void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &paths);
+// The memory text file f is read from, null when the files come from a folder.
+ftext edplat_text(int f);
 // Output shown on the terminal (a room) instead of captured.
 void edplat_show(bool on);
 

@@ -3,6 +3,7 @@
 #include "world/world.h"
 #include "game/state.h"
 #include "tools/check_platform.h"
+#include <algorithm>
 #include <cstring>
 
 const char *const filenames[NFILES] = {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"};
@@ -101,10 +102,10 @@ void markthing(const char *file, int line, int index, const char *)
 
 }  // namespace
 
-meaning readworld(const texts &t)
+meaning readworld(const texts &t, const meaning *had)
 {
     edplat_texts(t);
-    return readsource();
+    return readsource(had);
 }
 
 meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths)
@@ -115,7 +116,60 @@ meaning readfolder(const std::string &dir, const std::array<std::string, NFILES>
     return m;
 }
 
-meaning readsource()
+void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf)
+{
+    size_t n = std::min(a.size(), b.size());
+    // Block by block first: the files run to hundreds of megabytes.
+    constexpr size_t B = 4096;
+    pre = 0;
+    while (pre + B <= n && memcmp(a.data() + pre, b.data() + pre, B) == 0)
+        pre += B;
+    while (pre < n && a[pre] == b[pre])
+        pre++;
+    suf = 0;
+    while (suf + B <= n - pre && memcmp(a.data() + a.size() - suf - B, b.data() + b.size() - suf - B, B) == 0)
+        suf += B;
+    while (suf < n - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf])
+        suf++;
+}
+
+namespace {
+// The body of a room of `had` that lies in the same bytes as [a, b) of the
+// room file now, or null. `pre` and `suf`: the bytes the two files share
+// at their start and end; a room inside them lies where it lay, or shifted
+// by the change in size. Rooms about the change are compared, byte for
+// byte, with the same room and its two neighbours before (a dug or deleted
+// room shifts the numbers by one).
+ftext samebody(const std::string &now, long a, long b, int r, const meaning &had, size_t pre, size_t suf)
+{
+    const std::string &old = *had.rooms;
+    long shift = (long)old.size() - (long)now.size();
+    long oa = -1;
+    if ((size_t)b <= pre)
+        oa = a;
+    else if ((size_t)a >= now.size() - suf)
+        oa = a + shift;
+    if (oa >= 0) {
+        auto it = std::lower_bound(had.span.begin() + 1, had.span.end(), std::make_pair(oa, 0L),
+                                   [](const std::pair<long, long> &x, const std::pair<long, long> &y) {
+                                       return x.first < y.first;
+                                   });
+        if (it != had.span.end() && it->first == oa && it->second - it->first == b - a)
+            return had.body[it - had.span.begin()];
+        return nullptr;
+    }
+    for (int o = r - 1; o <= r + 1; o++) {
+        if (o < 1 || o >= (int)had.span.size())
+            continue;
+        auto [x, y] = had.span[o];
+        if (y - x == b - a && x >= 0 && memcmp(old.data() + x, now.data() + a, (size_t)(b - a)) == 0)
+            return had.body[o];
+    }
+    return nullptr;
+}
+}  // namespace
+
+meaning readsource(const meaning *had)
 {
     meaning m;
     unsigned long ends = checkplat_ends();
@@ -123,13 +177,27 @@ meaning readsource()
     m.fatal = checkplat_ends() != ends;
     if (!m.w.rooms)
         return m;
+    m.rooms = edplat_text(F_ROOM);
+    if (!had || !had->rooms || had->span.empty() || !m.rooms)
+        had = nullptr;
+    size_t pre = 0, suf = 0;
+    if (had && had->rooms != m.rooms)
+        shared_ends(*had->rooms, *m.rooms, pre, suf);
+    else if (had)
+        pre = m.rooms->size();
     // The whole text of each room, as a look prints it.
-    m.body.assign(m.w.nrooms + 1, "");
+    m.body.assign(m.w.nrooms + 1, nullptr);
+    m.span.assign(m.w.nrooms + 1, {-1, -1});
     static int want;  // the room the game's reader is run for
     for (want = 1; want <= m.w.nrooms; want++) {
+        long a = -1, b = -1;
+        if (roomspan(want, &a, &b))
+            m.span[want] = {a, b};
+        if (had && a >= 0 && (m.body[want] = samebody(*m.rooms, a, b, want, *had, pre, suf)))
+            continue;
         checkplat_output().clear();
         checkplat_run([] { roomtext(want, 0); });
-        m.body[want] = checkplat_output();
+        m.body[want] = maketext(checkplat_output());
     }
     // Objects and NPC types where the file puts them, random ones as 0.
     reading = &m;
@@ -161,7 +229,7 @@ std::string differs(const meaning &want, const meaning &got)
     if (a.rooms != b.rooms || a.nrooms != b.nrooms)
         return "the number of rooms is " + std::to_string(b.nrooms) + ", not " + std::to_string(a.nrooms);
     for (int r = 1; r <= a.nrooms; r++) {
-        if (want.body[r] != got.body[r])
+        if (!same_text(want.body[r], got.body[r]))
             return "the text of room " + std::to_string(r) + " is not what was meant";
         for (int k = 1; k <= 6; k++)
             if (a.exits[r][k] != b.exits[r][k])

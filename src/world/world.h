@@ -113,6 +113,11 @@ void countrooms();
 void roomdesc(int room, int brief);
 // Forgets where the rooms start, as at program start.
 void roomreset();
+// After a count made with the report hook set: the bytes of the file that
+// room's text is read from, from just past its separator to where the next
+// separator begins. The text shown depends on those bytes alone, so a tool
+// holding the file can tell which rooms an edit left as they were.
+bool roomspan(int room, long *from, long *to);
 
 // ---- exits ----
 void initways();
