@@ -35,3 +35,9 @@ target_link_libraries(build_play_tests orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_play_tests orlesk orlesk-build)
 gtest_discover_tests(build_play_tests NO_PRETTY_VALUES)
+
+# At the scale of its files: the benchmark's table on a small generated
+# world, and edits made by parts beside the whole re-read they stand for.
+add_test(NAME build_scale_bench COMMAND sh ${CMAKE_SOURCE_DIR}/tests/build_scale_smoke.sh ${CMAKE_SOURCE_DIR}
+                                        $<TARGET_FILE:orlesk-build>)
+set_tests_properties(build_scale_bench PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
