@@ -51,7 +51,7 @@ void remember(FILE *f, const std::string *t, uint64_t s, bool scratch = false)
     for (memopen &o : opened)
         if (o.f == f)
             o.f = nullptr;
-    if (!f || !t)
+    if (!f || (!t && !scratch))
         return;
     opened[nextslot] = {f, t, s, scratch};
     nextslot = (nextslot + 1) % 8;
