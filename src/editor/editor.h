@@ -87,9 +87,10 @@ ftext edplat_text(int f);
 void edplat_show(bool on);
 
 // ---- the session ----
-// What one edit changed in one file: the bytes [at, at + was.size())
-// became `now`. Undo and redo apply these, so the history of a 20 MB
-// room.dat holds only what each edit changed.
+// A piece of what one edit changed in one file: `was` became `now`, which
+// begins at `at` in the file after the edit. A file's pieces come in order,
+// so the history of a 20 MB room.dat holds only what each edit changed
+// (a delroom: the room and the renumbered separator lines).
 struct delta {
     int f;
     size_t at;
