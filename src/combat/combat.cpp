@@ -55,7 +55,7 @@ next kill()
         outs("Kill who?\n");
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 4);
     int f = nullword(item) ? -1 : npcnamed(item, pl.curloc);
     if (f < 0) {
@@ -90,7 +90,7 @@ next kill()
             showprompt();
         }
         inputkey(k);
-        if (strlen(response) > 55) {
+        if (strlen(response) > LINELONG) {
             showprompt();
             continue;
         }

@@ -50,7 +50,7 @@ void histreset()
 }
 
 // Feeds one key to the command line; true when the line is done.
-static bool take(lineedit *e, int k)
+static bool cmdkey(lineedit *e, int k)
 {
     if (k == KEY_EOF) {
         le_leave(e);  // the way out ends the line below all of it
@@ -75,7 +75,7 @@ void inputkey(int first)
     e->enter = "\r\n";
     le_start(e);
     typing = true;
-    if (first != KEY_NONE && take(e, first))
+    if (first != KEY_NONE && cmdkey(e, first))
         return;
     for (;;) {
         clockstep();
@@ -88,7 +88,7 @@ void inputkey(int first)
         }
         if (!plat_kbhit(clockwake(4)))
             continue;
-        if (take(e, plat_getch()))
+        if (cmdkey(e, plat_getch()))
             return;
     }
 }

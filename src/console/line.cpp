@@ -33,5 +33,5 @@ void argword(char *item, int verblen)
     // The word holds 19 characters; a longer one is cut to fit.
     size_t len = strlen(response);
     const char *from = (size_t)verblen + 1 <= len ? response + verblen + 1 : "";
-    snprintf(item, 20, "%.19s", from);
+    snprintf(item, WORDSIZE, "%.*s", WORDSIZE - 1, from);
 }

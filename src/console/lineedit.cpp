@@ -618,7 +618,7 @@ void le_start(lineedit *e)
 }
 
 // What a key does to the line; true for Enter.
-static bool take(lineedit *e, int k)
+static bool linekey(lineedit *e, int k)
 {
     if (e->searching && searchkey(e, k))
         return false;
@@ -678,7 +678,7 @@ bool le_key(lineedit *e, int k)
         le_show(e);
         return false;
     }
-    bool done = take(e, k);
+    bool done = linekey(e, k);
     e->killing = kills(k);
     if (!done)
         slide(e);

@@ -631,29 +631,29 @@ static bool c_reload(const std::string &) { return reload_replay(); }
 static bool c_savebang(const std::string &) { return save_world(true); }
 
 const std::vector<command> core_commands = {
-    {"check", "check", "the checker's report on the world as it stands", c_check, false,
+    {"check", "check", "the checker's report on the world as it stands", c_check,
      "  Unsaved edits included: each message names the file and the line it will\n"
      "  have once saved, and the room it is about. After every edit the new\n"
      "  messages it causes are shown at once.\n"},
-    {"undo", "undo", "takes back the last edit", c_undo, false,
+    {"undo", "undo", "takes back the last edit", c_undo,
      "  Every edit since the world was opened can be taken back, one by one; a\n"
      "  deleted room comes back whole, with every file renumbered as it was.\n"},
-    {"redo", "redo", "makes an undone edit again", c_redo, false},
-    {"changes", "changes", "lists the edits not saved yet", c_changes, false},
-    {"status", "status", "what is unsaved, file by file", c_status, false},
-    {"diff", "diff", "the unsaved edits as lines of the files", c_diff, false},
-    {"save", "save", "writes the changed files, safely", c_save, false,
+    {"redo", "redo", "makes an undone edit again", c_redo},
+    {"changes", "changes", "lists the edits not saved yet", c_changes},
+    {"status", "status", "what is unsaved, file by file", c_status},
+    {"diff", "diff", "the unsaved edits as lines of the files", c_diff},
+    {"save", "save", "writes the changed files, safely", c_save,
      "  Only the files that changed are written, each to a scratch file that is\n"
      "  synced and read back with the game's readers before it replaces the old\n"
      "  one. A save that would bring new checker errors stops with them, and a\n"
      "  file changed on disk since it was loaded is not overwritten (see reload).\n"
      "  The files as loaded are backed up in DIR/.orlesk-build/backup first.\n"},
-    {"save!", "save!", "saves over new errors or files changed on disk", c_savebang, false,
+    {"save!", "save!", "saves over new errors or files changed on disk", c_savebang,
      "  A world that would read differently from what the editor shows is still\n"
      "  never saved.\n"},
-    {"reload", "reload", "loads the files anew, replays the unsaved edits", c_reload, false},
-    {"help", "help [COMMAND]", "the commands, or one of them", c_help, false},
-    {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit, false,
+    {"reload", "reload", "loads the files anew, replays the unsaved edits", c_reload},
+    {"help", "help [COMMAND]", "the commands, or one of them", c_help},
+    {"quit", "quit", "leaves (asks first when edits are unsaved)", c_quit,
      "  The end of input (Ctrl-D) leaves too; unsaved edits then stay in the\n"
      "  journal, and the next start offers to replay them.\n"},
 };
@@ -689,10 +689,8 @@ bool run_line(const std::string &raw)
     ed.cmdroom = ed.here;
     ed.cmdline = ed.lineno;
     size_t sp = line.find_first_of(" \t");
-    std::string word = line.substr(0, sp);
+    std::string word = lower(line.substr(0, sp));
     std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
-    for (char &c : word)
-        c = (char)tolower((unsigned char)c);
     if (dirnum(word) && args.empty()) {
         args = word;
         word = "go";

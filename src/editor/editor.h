@@ -2,16 +2,19 @@
 //
 // Adding a command: write `bool handler(const std::string &args)` (args: the
 // line after the command word, leading blanks removed) and add a row
-// {word, usage, help, handler, changes[, more]} to a table: `core_commands`
-// here, `thing_commands` in things.cpp. A row with changes = true may call
-// `apply_edit` once; everything else (undo, redo, the journal, `changes`,
-// `diff`, `status`, the check after the edit, the save) follows from it.
+// {word, usage, help, handler[, more]} to a table: `core_commands` in
+// core.cpp, `room_commands` in rooms.cpp, `thing_commands` in things.cpp.
+// A handler that changes the world calls `apply_edit` once; everything else
+// (undo, redo, the journal, `changes`, `diff`, `status`, the check after the
+// edit, the save) follows from that call.
 // Adding an edit: copy `ed_world()`, change the texts with the line helpers
 // below, and hand the copy to `apply_edit` with the command's replay form
 // and a check of the meaning the game's readers find in it.
 // On a failure a handler calls `fail(...)` and returns false; in a script
 // that ends the run with status 1, saving nothing.
 #pragma once
+#include "game/limits.h"
+#include "editor/text.h"
 #include "tools/check.h"
 #include <array>
 #include <functional>
@@ -33,18 +36,6 @@ struct texts {
 ftext maketext(std::string s);
 bool same_text(const ftext &a, const ftext &b);
 
-// Lines as the game's readers count them: CR LF, a lone CR and LF each end
-// one line. starts[i] is where line i+1 begins; the last entry is the size.
-std::vector<size_t> linestarts(const std::string &t);
-int nlines(const std::vector<size_t> &ls);
-// Line n (1-based) without its line end.
-std::string line_at(const std::string &t, const std::vector<size_t> &ls, int n);
-// The line end the file uses ("\r\n" when its first line ends so).
-std::string eol_of(const std::string &t);
-// Replaces lines [from, to) (1-based, to exclusive) with `with` (whole lines,
-// line ends included).
-std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
-                         const std::string &with);
 
 // ---- the meaning, as the game's readers find it ----
 struct thing {
@@ -129,7 +120,6 @@ struct command {
     const char *usage;
     const char *help;
     bool (*run)(const std::string &args);
-    bool changes;              // changes the world: journalled, undoable
     const char *more = nullptr;  // what help COMMAND adds, lines of up to 76 characters
 };
 extern const std::vector<command> core_commands;
@@ -182,12 +172,10 @@ bool keys_line(const std::string &prompt, std::string &out, bool command);
 // ---- rooms and the look (rooms.cpp) ----
 void showroom(int room);  // as the game shows it, then the builder's lines
 std::string brief_of(int room);
-void roomtext(int room, int brief);  // the game's own description of a room
 // Holds one room line to the game's limits: "" or the message.
-std::string check_roomline(const std::string &s, int maxlen = 78);
+std::string check_roomline(const std::string &s, int maxlen = TEXTMAX);
 const char *dirword(int k);  // "north" ... for 1..6
 int dirnum(const std::string &w);  // 1..6, or 0
-int opposite(int k);
 
 // ---- opening (main.cpp) ----
 // Loads the files as they are on disk now, forgetting the history.

@@ -12,28 +12,6 @@
 
 namespace {
 
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
-}
-
-// The blank-separated words of s.
-std::vector<std::string> words(const std::string &s)
-{
-    std::istringstream in(s);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;)
-        w.push_back(x);
-    return w;
-}
-
 // The game's rule: a synonym beginning with null, in any case, is no word.
 bool nullsyn(const std::string &s)
 {
@@ -105,7 +83,7 @@ bool settitle(record &t, const std::string &v, const fieldctx &, std::string *ms
                "first word";
         return false;
     }
-    if (!textline(v, 78, "title", msg))
+    if (!textline(v, TITLEMAX, "title", msg))
         return false;
     t.text[T_TITLE] = v;
     return true;
@@ -117,7 +95,7 @@ bool setshort(record &t, const std::string &v, const fieldctx &, std::string *ms
         *msg = "the short name must not be empty: messages such as \"You get a ring.\" show it";
         return false;
     }
-    if (!textline(v, 38, "short name", msg))
+    if (!textline(v, SMALLMAX, "short name", msg))
         return false;
     t.text[T_SHORT] = v;
     return true;
@@ -127,7 +105,7 @@ bool setshort(record &t, const std::string &v, const fieldctx &, std::string *ms
 // characters (the game's word buffer), not beginning with null.
 bool synword(const std::string &w, std::string *msg)
 {
-    if (w.size() > 19) {
+    if (w.size() > WORDSIZE - 1) {
         *msg = "the synonym \"" + w + "\" has " + num((long long)w.size()) +
                " characters; a player can type at most 19: shorten it";
         return false;
@@ -252,7 +230,7 @@ bool setstart(record &t, const std::string &v, const fieldctx &c, bool npcs, std
                "\"";
         return false;
     }
-    if (npcs && room == 200) {
+    if (npcs && room == BLOCKED) {
         *msg = "room 200 is where an exit of value 200 leads: the game warns of every NPC there; "
                "choose another room";
         return false;

@@ -8,18 +8,6 @@
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = (char)toupper((unsigned char)c);
-    return s;
-}
-
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
-
 // The game's test: the line begins with the topic, compared over the
 // topic's length without regard to case.
 bool begins(const std::string &line, const std::string &topic)
@@ -167,7 +155,7 @@ bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<st
     for (size_t i = 0; i < body.size(); i++) {
         const std::string &l = body[i];
         std::string which = "line " + num((long long)i + 1);
-        if (l.size() > 78) {
+        if (l.size() > TEXTMAX) {
             *msg = which + " holds " + num((long long)l.size()) + " characters; the game reads at most 78: "
                    "shorten it or break it in two";
             return false;

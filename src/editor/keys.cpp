@@ -183,8 +183,6 @@ bool keys_start()
     return have;
 }
 
-void keys_restore() { restore(); }
-
 // One line typed at the terminal with the game's line editing and history.
 bool keys_line(const std::string &prompt, std::string &out, bool command)
 {

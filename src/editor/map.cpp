@@ -1,6 +1,7 @@
 // The map as a file: the checker's DOT graph, drawn by Graphviz when asked
 // for a picture.
 #include "editor/outside.h"
+#include "editor/text.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,7 @@ std::string ext(const std::string &path)
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "";
-    std::string e = path.substr(dot + 1);
-    for (char &c : e)
-        c = (char)tolower((unsigned char)c);
-    return e;
+    return lower(path.substr(dot + 1));
 }
 
 // A scratch file beside path, so that the rename replaces it whole.

@@ -6,34 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-// The lines of a text, each with its own line end; a lone CR ends a line
-// too, as the game's reader takes it.
-std::vector<std::string> cutlines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t e = at;
-        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
-            e++;
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-            e++;
-        if (e < text.size())
-            e++;
-        lines.push_back(text.substr(at, e - at));
-        at = e;
-    }
-    return lines;
-}
-
-std::string bare(const std::string &line)
-{
-    size_t n = line.size();
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        n--;
-    return line.substr(0, n);
-}
-
 namespace {
 
 std::string ending(const std::string &line)
@@ -126,12 +98,7 @@ layout layoutof(const std::vector<std::string> &rec, bool npcs)
     return l;
 }
 
-const int limits[6] = {78, 38, 28, 28, 28, 28};
-
-std::string num(long long v)
-{
-    return std::to_string(v);
-}
+const int limits[6] = {TITLEMAX, SMALLMAX, SYNMAX, SYNMAX, SYNMAX, SYNMAX};
 
 // A file being cut into records: its lines and the next one to read.
 struct cutter {
@@ -193,8 +160,8 @@ bool cutnumbers(cutter &c, bool npcs, const std::string &who, std::vector<std::s
         rec.push_back(lines[c.i++]);
         c.skipblank(rec);
     }
-    long long row[NPCNUMS];
-    int n = npcs ? NPCNUMS : OBJNUMS;
+    long long row[NPCNUMBERS];
+    int n = npcs ? NPCNUMBERS : OBJNUMBERS;
     if (c.i >= lines.size() || !scanrow(bare(lines[c.i]), n, npcs, row))
         return c.fail((int)c.i + 1, "the numbers line of " + who + " must hold " + num(n) +
                                         " numbers separated by commas, on one line");
@@ -280,7 +247,7 @@ record recordof(const recfile &f, int i)
         size_t p = 0;
         scannum(rec[l.count], &p, INT16_MIN, INT16_MAX, &t.count);
     }
-    scanrow(bare(rec[l.numbers]), f.npcs ? NPCNUMS : OBJNUMS, f.npcs, t.num);
+    scanrow(bare(rec[l.numbers]), f.npcs ? NPCNUMBERS : OBJNUMBERS, f.npcs, t.num);
     for (int k = 0; k < 6; k++) {
         std::string s = bare(rec[l.text[k]]);
         if (k == T_TITLE)
@@ -295,7 +262,7 @@ record recordof(const recfile &f, int i)
 static std::string numrow(const record &t, bool npcs)
 {
     std::string row;
-    for (int k = 0; k < (npcs ? NPCNUMS : OBJNUMS); k++)
+    for (int k = 0; k < (npcs ? NPCNUMBERS : OBJNUMBERS); k++)
         row += (k ? "," : "") + num(t.num[k]);
     return row;
 }
@@ -305,7 +272,7 @@ void putrecord(recfile &f, int i, const record &t)
     record old = recordof(f, i);
     auto &rec = f.recs[i];
     layout l = layoutof(rec, f.npcs);
-    int n = f.npcs ? NPCNUMS : OBJNUMS;
+    int n = f.npcs ? NPCNUMBERS : OBJNUMBERS;
     if (f.npcs && old.count != t.count)
         rec[l.count] = num(t.count) + ending(rec[l.count]);
     bool same = true;
@@ -369,8 +336,8 @@ static record freshrecord(bool npcs, const std::string &w, long long here)
     record t;
     if (npcs) {
         // Values for the day the game uses them: a weak, peaceful creature.
-        const long long d[NPCNUMS] = {here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
-        for (int k = 0; k < NPCNUMS; k++)
+        const long long d[NPCNUMBERS] = {here, 0, 10, 0, 50, 100, 0, 10, 0, 1, 0, 1, 2, 0};
+        for (int k = 0; k < NPCNUMBERS; k++)
             t.num[k] = d[k];
         t.count = 1;
         t.text[T_TITLE] = "A" + a.substr(1) + " " + w + " is here.";
@@ -466,13 +433,6 @@ bool thing_set(std::string &text, bool npcs, int index, const std::string &name,
     putrecord(f, index, t);
     text = recjoin(f);
     return true;
-}
-
-static std::string lower(std::string s)
-{
-    for (char &ch : s)
-        ch = (char)tolower((unsigned char)ch);
-    return s;
 }
 
 static std::string label(bool npcs, int i)

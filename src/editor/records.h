@@ -2,13 +2,11 @@
 // records whose untouched lines keep their bytes, the named fields of a
 // record with their checks, and the help file's entries.
 #pragma once
+#include "editor/text.h"
+#include "game/limits.h"
 #include <string>
 #include <vector>
 
-// The lines of a text, each with its line end (CR LF, LF or a lone CR).
-std::vector<std::string> cutlines(const std::string &text);
-// One of those lines without its line end.
-std::string bare(const std::string &line);
 
 // ---- obj.dat and npc.dat cut into records ----
 // Every line keeps its own line end ("\n" or "\r\n"), so what the builder
@@ -26,10 +24,9 @@ bool recsplit(const std::string &text, bool npcs, recfile *f, std::string *why);
 std::string recjoin(const recfile &f);
 
 // ---- one record as fields ----
-constexpr int OBJNUMS = 8, NPCNUMS = 14;
 enum { T_TITLE, T_SHORT, T_SYN1, T_SYN2, T_SYN3, T_SYN4 };
 struct record {
-    long long num[NPCNUMS] = {};  // the numbers line in file order
+    long long num[NPCNUMBERS] = {};  // the numbers line in file order
     long long count = 0;          // NPCs: copies of the type
     std::string text[6];          // title, short name, synonyms 1 to 4
 };
@@ -81,8 +78,6 @@ std::string showrecord(bool npcs, const record &t, const fieldctx &c);
 // The slot an object's worn value names ("finger", "wielded", ...).
 std::string slotname(long long worn);
 
-// The limits of the game's tables.
-constexpr int MAXOBJS = 50, MAXNPCS = 100;
 // Total copies of every NPC type.
 long long npccopies(const recfile &f);
 // What a synonym of record `self` shares with the other records' synonyms

@@ -60,8 +60,6 @@ std::string waytokens(const std::string &t, const meaning &m, std::vector<std::a
     return "";
 }
 
-std::string numtext(int v) { return std::to_string(v); }
-
 // Replacements in a text, made from the last to the first so that offsets hold.
 struct change {
     size_t at, len;
@@ -161,7 +159,7 @@ std::string rewrite(const meaning &m, const exittable &exits, const std::vector<
         for (int r = 1; r <= w.nrooms; r++)
             for (int k = 1; k <= 6; k++)
                 if (exits[r][k] != w.exits[r][k])
-                    ch.push_back({rows[r][k].at, rows[r][k].len, numtext(exits[r][k])});
+                    ch.push_back({rows[r][k].at, rows[r][k].len, num(exits[r][k])});
         out.f[F_WAYS] = maketext(applychanges(t, ch));
     }
     std::vector<change> ch;
@@ -171,7 +169,7 @@ std::string rewrite(const meaning &m, const exittable &exits, const std::vector<
         if (notes[r] == w.note[r])
             continue;
         std::string line = "~" + notes[r];
-        if (line.size() > 78)
+        if (line.size() > TEXTMAX)
             return "the note of room " + std::to_string(r) + " would be " + std::to_string(line.size() - 1) +
                    " characters, more than a separator line holds (77); shorten it with note";
         int at = w.sepline[r];
@@ -243,22 +241,6 @@ bool needrooms()
     return true;
 }
 
-std::vector<std::string> words(const std::string &s)
-{
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            i++;
-        size_t a = i;
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t')
-            i++;
-        if (i > a)
-            w.push_back(s.substr(a, i - a));
-    }
-    return w;
-}
-
 void moveto(int r)
 {
     if (r != ed.here)
@@ -314,13 +296,6 @@ bool c_back(const std::string &)
     return true;
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
-}
-
 std::string exitsummary(int r)
 {
     std::string s;
@@ -369,7 +344,7 @@ bool digargs(const std::string &args, int &k, std::string &brief)
     brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
     if (brief.empty())
         brief = "A new room.";
-    std::string why = checkline(brief, 78, "the brief line");
+    std::string why = checkline(brief, TEXTMAX, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
     return true;
@@ -427,7 +402,7 @@ std::string digrow(texts &next, int here, int k)
     std::string add = row + wnl;
     if (ins == wt.size() && !wt.empty() && wt.back() != '\n' && wt.back() != '\r')
         add = wnl + row + wnl;
-    std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, numtext(n + 1)}};
+    std::vector<change> ch = {{ins, 0, add}, {rows[here][k].at, rows[here][k].len, num(n + 1)}};
     next.f[F_WAYS] = maketext(applychanges(wt, ch));
     return "";
 }
@@ -514,7 +489,7 @@ bool c_name(const std::string &args)
         return false;
     if (args.empty())
         return fail("Usage: name TEXT (the room's brief line).");
-    std::string why = checkline(args, 78, "the brief line");
+    std::string why = checkline(args, TEXTMAX, "the brief line");
     if (!why.empty())
         return fail("%s", why.c_str());
     std::vector<std::string> lines = rawlines(ed.here);
@@ -535,18 +510,6 @@ std::string checklines(const std::vector<std::string> &lines)
     return "";
 }
 
-std::vector<std::string> splittext(const std::string &t)
-{
-    std::vector<size_t> ls = linestarts(t);
-    std::vector<std::string> out;
-    for (int i = 1; i <= nlines(ls); i++)
-        out.push_back(line_at(t, ls, i));
-    // Blank lines at the end are the editor's, not the room's.
-    while (!out.empty() && out.back().find_first_not_of(" \t") == std::string::npos)
-        out.pop_back();
-    return out;
-}
-
 bool c_desc(const std::string &args)
 {
     if (!needrooms())
@@ -562,10 +525,10 @@ bool c_desc(const std::string &args)
         for (const std::string &l : rest)
             t += l + "\n";
         bool given = false;
-        edit_text(t, [](const std::string &s) { return checklines(splittext(s)); }, given);
+        edit_text(t, [](const std::string &s) { return checklines(editedlines(s)); }, given);
         if (!given)
             return fail("The text of room %d is unchanged.", r);
-        rest = splittext(t);
+        rest = editedlines(t);
     } else {
         if (!ed.script)
             say("The text of room %d after its brief line, ending with a line holding only \".\":\n", r);
@@ -725,7 +688,7 @@ std::string delrows(texts &next, int r)
     for (int q = 1; q <= n; q++)
         for (int k = 1; k <= 6 && q != r; k++)
             if (afterdel(m.w.exits[q][k], r) != m.w.exits[q][k])
-                wc.push_back({rows[q][k].at, rows[q][k].len, numtext(afterdel(m.w.exits[q][k], r))});
+                wc.push_back({rows[q][k].at, rows[q][k].len, num(afterdel(m.w.exits[q][k], r))});
     next.f[F_WAYS] = maketext(applychanges(wt, wc));
     return "";
 }
@@ -742,7 +705,7 @@ void delplaces(texts &next, int f, const std::vector<thing> &things, int r)
         size_t i = fl[x.line - 1];
         tok k;
         if (readnum(t, i, k) && k.value == x.room)
-            c.push_back({k.at, k.len, numtext(afterdel(x.room, r))});
+            c.push_back({k.at, k.len, num(afterdel(x.room, r))});
     }
     if (!c.empty())
         next.f[f] = maketext(applychanges(t, c));
@@ -937,7 +900,6 @@ bool c_void(const std::string &args)
 // ---- shared with the other files ----
 
 const char *dirword(int k) { return k >= 1 && k <= 6 ? dirs[k].name : ""; }
-int opposite(int k) { return k >= 1 && k <= 6 ? dirs[k].opposite : 0; }
 
 int dirnum(const std::string &w)
 {
@@ -969,9 +931,6 @@ std::string brief_of(int room)
     return ed.m.w.brief[room];
 }
 
-// The room as the game shows it, by its number.
-void roomtext(int room, int brief) { roomdesc(room, brief); }
-
 void showroom(int room)
 {
     const meaning &m = ed.m;
@@ -979,7 +938,7 @@ void showroom(int room)
     edplat_show(true);
     setcolor = ed.color ? 1 : 0;
     color(1);
-    roomtext(room, 0);
+    roomdesc(room, 0);
     // What starts here, as the game lists it: stationary NPCs, wanderers, objects.
     for (int pass = 0; pass < 2; pass++)
         for (size_t t = 0; t < m.npcs.size(); t++)
@@ -1023,43 +982,43 @@ void showroom(int room)
 }
 
 const std::vector<command> room_commands = {
-    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too", c_go, false,
+    {"go", "go DIR (or just DIR)", "walks through an exit, one-way ones too", c_go,
      "  DIR is north, south, west, east, up or down, or its first letter.\n"},
-    {"look", "look [N]", "shows the room (or room N) as the game does", c_look, false,
+    {"look", "look [N]", "shows the room (or room N) as the game does", c_look,
      "  Then the editor's lines: each exit with the number and brief line of its\n"
      "  room (one-way, the void and missing ways back marked), the note, and the\n"
      "  objects and NPC types that start there.\n"},
-    {"goto", "goto N", "jumps to room N", c_goto, false},
-    {"back", "back", "returns to the room before", c_back, false},
-    {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms, false},
-    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig, true,
+    {"goto", "goto N", "jumps to room N", c_goto},
+    {"back", "back", "returns to the room before", c_back},
+    {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms},
+    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig,
      "  The room goes at the end of room.dat, with its brief line (\"A new room.\"\n"
      "  when none is given), and is linked both ways. An exit that is there is\n"
      "  never replaced. The world holds at most 199 rooms: 200 means the void.\n"},
-    {"name", "name TEXT", "sets the room's brief line, its first line", c_name, true,
+    {"name", "name TEXT", "sets the room's brief line, its first line", c_name,
      "  At most 78 characters, not beginning with ~ or _.\n"},
-    {"desc", "desc", "edits the room's text after its brief line", c_desc, true,
+    {"desc", "desc", "edits the room's text after its brief line", c_desc,
      "  In $VISUAL or $EDITOR on a scratch file; with neither set, or in a\n"
      "  script, type the lines up to one holding only \".\" (\"..\" stores \".\").\n"
      "  A line over 78 characters or beginning with ~ or _ sends the text back\n"
      "  to the editor with the message; nothing is stored half.\n"},
-    {"note", "note TEXT", "sets the note on the room's separator line", c_note, true,
+    {"note", "note TEXT", "sets the note on the room's separator line", c_note,
      "  The game never shows it; the checker reads the word one-way there.\n"
      "  note alone clears it.\n"},
-    {"delroom", "delroom", "deletes this room, renumbering every file", c_delroom, true,
+    {"delroom", "delroom", "deletes this room, renumbering every file", c_delroom,
      "  Exits into later rooms, objects' and NPC types' start rooms, the room's\n"
      "  own number at the start of a note and the rooms of one-way notes are\n"
      "  renumbered. Exits into the deleted room become 0, and what started there\n"
      "  starts in a random room; all are listed. Rooms 1 and 2 stay.\n"},
-    {"link", "link DIR N [one-way] [replace]", "an exit DIR to room N, and its way back", c_link, true,
+    {"link", "link DIR N [one-way] [replace]", "an exit DIR to room N, and its way back", c_link,
      "  The way back is the opposite exit of room N; when it is taken, the link\n"
      "  says so and makes the exit alone. one-way makes the exit alone and\n"
      "  writes \"one-way: DIR to N\" into the note, which stays true as exits\n"
      "  change. An exit that is there, on either side, is replaced only with\n"
      "  replace.\n"},
-    {"unlink", "unlink DIR [one-way]", "removes an exit and its way back", c_unlink, true,
+    {"unlink", "unlink DIR [one-way]", "removes an exit and its way back", c_unlink,
      "  one-way removes this side only.\n"},
-    {"void", "void DIR [replace]", "makes the exit DIR the void (200)", c_void, true,
+    {"void", "void DIR [replace]", "makes the exit DIR the void (200)", c_void,
      "  Walking and wandering NPCs refuse it, but a player fleeing a fight may\n"
      "  run through it into room 200: no text, nobody there, no way out but\n"
      "  warp or a recall scroll.\n"},

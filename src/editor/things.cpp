@@ -22,22 +22,6 @@ const char *fname(bool npcs)
     return npcs ? "npc.dat" : "obj.dat";
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = (char)tolower((unsigned char)c);
-    return s;
-}
-
-std::string trim(const std::string &s)
-{
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return "";
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
 // The first word of s, and the rest after it.
 std::string firstword(const std::string &s, std::string *rest)
 {
@@ -122,11 +106,11 @@ std::string npcs_asread(const recfile &f, const meaning &after)
             return "the game reads NPC type " + std::to_string(t + 1) + " otherwise than meant";
         for (int c = 0; c < after.npcs[t].count; c++, next++) {
             const n &x = npc[next];
-            const long long v[NPCNUMS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
+            const long long v[NPCNUMBERS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
                                           x.ac, x.alignment, x.exp, x.gold, x.level, x.pos,
                                           x.hitroll, x.damroll, x.bonus};
             bool ok = same(x.title, r.text[T_TITLE]) && same(x.small, r.text[T_SHORT]);
-            for (int k = 1; k < NPCNUMS; k++)
+            for (int k = 1; k < NPCNUMBERS; k++)
                 ok &= v[k] == r.num[k];
             for (int k = 1; k <= 4; k++)
                 ok &= same(x.syn[k], r.text[T_SYN1 + k - 1]);
@@ -381,13 +365,6 @@ bool menu(bool npcs, const std::string &args)
 
 // ---- help entries ----
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = (char)toupper((unsigned char)c);
-    return s;
-}
-
 const std::string &helptext()
 {
     static const std::string none;
@@ -427,26 +404,6 @@ bool c_helps(const std::string &)
     return true;
 }
 
-// The lines of a help entry from $EDITOR: LF and CR LF each end one, and
-// blank lines at the end are the editor's.
-std::vector<std::string> entrylines(const std::string &t)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < t.size()) {
-        size_t e = t.find('\n', at);
-        e = e == std::string::npos ? t.size() : e;
-        std::string l = t.substr(at, e - at);
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        out.push_back(l);
-        at = e + 1;
-    }
-    while (!out.empty() && trim(out.back()).empty())
-        out.pop_back();
-    return out;
-}
-
 // "" or what is wrong with `body` as topic's entry in the help file `text`.
 std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
 {
@@ -462,10 +419,10 @@ bool entry_byeditor(const std::string &text, const std::string &topic, std::vect
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, entrylines(s)); }, given);
+    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, editedlines(s)); }, given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
-    body = entrylines(t);
+    body = editedlines(t);
     return true;
 }
 
@@ -649,31 +606,31 @@ std::string starts_here(int room)
 }
 
 const std::vector<command> thing_commands = {
-    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects, false,
+    {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects,
      "  Each with its number, short name, start and slot. Objects count from 0.\n"},
-    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, true, fieldlist(false)},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, true, fieldlist(false)},
-    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, true, fieldlist(false)},
-    {"odel", "odel N", "deletes an object; the later ones move down", c_odel, true},
-    {"oplace", "oplace N", "makes an object start in this room", c_oplace, true},
-    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs, false,
+    {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, fieldlist(false)},
+    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
+    {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, fieldlist(false)},
+    {"odel", "odel N", "deletes an object; the later ones move down", c_odel},
+    {"oplace", "oplace N", "makes an object start in this room", c_oplace},
+    {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs,
      "  Each with its number, short name, start and copies. Types count from 1.\n"},
-    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, true, fieldlist(true)},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, true, fieldlist(true)},
-    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, true, fieldlist(true)},
-    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel, true},
-    {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace, true},
-    {"helps", "helps", "lists the help entries against the short screen", c_helps, false,
+    {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, fieldlist(true)},
+    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
+    {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, fieldlist(true)},
+    {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel},
+    {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace},
+    {"helps", "helps", "lists the help entries against the short screen", c_helps,
      "  The topics the game's short help screen names are marked, and one that\n"
      "  no entry answers is named.\n"},
-    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit, true,
+    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit,
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
      "  its heading line first. A new topic goes before the end of the file.\n"},
-    {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel, true},
-    {"map", "map FILE", "writes the map with this room marked", c_map, false,
+    {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
+    {"map", "map FILE", "writes the map with this room marked", c_map,
      "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
      "  Graphviz's dot, when it is installed.\n"},
-    {"play", "play", "plays the world as it stands, from this room", c_play, false,
+    {"play", "play", "plays the world as it stands, from this room", c_play,
      "  The game on a scratch copy, unsaved edits included, with a character of\n"
      "  its own in this room; quit it to come back. Nothing of it is kept, and\n"
      "  your own player.dat is never touched.\n"},

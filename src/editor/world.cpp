@@ -17,55 +17,6 @@ bool same_text(const ftext &a, const ftext &b)
     return a && b && *a == *b;
 }
 
-std::vector<size_t> linestarts(const std::string &t)
-{
-    std::vector<size_t> ls;
-    ls.push_back(0);
-    for (size_t i = 0; i < t.size(); i++) {
-        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-            i++;
-        if (t[i] == '\n' || t[i] == '\r')
-            ls.push_back(i + 1);
-    }
-    if (ls.back() != t.size())
-        ls.push_back(t.size());  // a last line without its line end
-    return ls;
-}
-
-int nlines(const std::vector<size_t> &ls) { return (int)ls.size() - 1; }
-
-std::string line_at(const std::string &t, const std::vector<size_t> &ls, int n)
-{
-    if (n < 1 || n > nlines(ls))
-        return "";
-    size_t a = ls[n - 1], b = ls[n];
-    while (b > a && (t[b - 1] == '\n' || t[b - 1] == '\r'))
-        b--;
-    return t.substr(a, b - a);
-}
-
-std::string eol_of(const std::string &t)
-{
-    size_t i = t.find_first_of("\r\n");
-    if (i != std::string::npos && t[i] == '\r')
-        return i + 1 < t.size() && t[i + 1] == '\n' ? "\r\n" : "\r";
-    return "\n";
-}
-
-std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
-                         const std::string &with)
-{
-    int n = nlines(ls);
-    from = std::max(1, std::min(from, n + 1));
-    to = std::max(from, std::min(to, n + 1));
-    size_t a = ls[from - 1], b = ls[to - 1];
-    std::string pre = t.substr(0, a);
-    // A last line without a line end gets one before anything follows it.
-    if (!pre.empty() && pre.back() != '\n' && pre.back() != '\r' && !with.empty())
-        pre += eol_of(t);
-    return pre + with + t.substr(b);
-}
-
 namespace {
 meaning *reading;
 
@@ -196,7 +147,7 @@ meaning readsource(const meaning *had)
         if (had && a >= 0 && (m.body[want] = samebody(*m.rooms, a, b, want, *had, pre, suf)))
             continue;
         checkplat_output().clear();
-        checkplat_run([] { roomtext(want, 0); });
+        checkplat_run([] { roomdesc(want, 0); });
         m.body[want] = maketext(checkplat_output());
     }
     // Objects and NPC types where the file puts them, random ones as 0.

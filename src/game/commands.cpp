@@ -281,11 +281,13 @@ static next walking()
 
 // One row of the table: the command test word/n, then the handler, which
 // may still answer PASS to send the line on to the next row.
+namespace {
 struct command {
     const char *word;  // null: the handler tests the line itself
     int n;             // characters compared
     next (*handler)();
 };
+}  // namespace
 
 static const command commands[] = {
     {nullptr, 0, swallow},

@@ -62,7 +62,7 @@ static void startup()
     pl.bonus = 0;
     for (int i = 0; i < INVUSED; i++)
         inv[i] = invbk[i] = -1;
-    for (int i = 0; i < 20; i++)
+    for (int i = 0; i < EQUIPSIZE; i++)
         equipinv[i] = -1;
     game_srand(plat_time() & 0xffff);
     countrooms();
@@ -124,7 +124,7 @@ static void startup()
             memcpy(lastrep, response, sizeof lastrep);
             input();
             repeats = 0;
-            if (strlen(response) > 55) {
+            if (strlen(response) > LINELONG) {
                 at = TOP;
                 continue;
             }

@@ -3,11 +3,13 @@
 #include "game/state.h"
 #include "console/console.h"
 
+namespace {
 struct social {
     const char *word;
     int n;
     const char *line;
 };
+}  // namespace
 
 static const social socials[] = {
     {"nw", 3, "Sorry, that direction is not currently implemented.\n"},

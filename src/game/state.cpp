@@ -10,13 +10,13 @@ p pl;
 n npc[NPCSIZE];
 o obj[OBJSIZE];
 int16_t way[MAXROOMS + 1][7];
-int16_t inv[45];
-int16_t invbk[65];
-int16_t equipinv[20];
+int16_t inv[INVSIZE];
+int16_t invbk[INVBKSIZE];
+int16_t equipinv[EQUIPSIZE];
 
 const char posdesc[5][20] = {"standing", "sitting", "unconscious", "mortally wounded", "dead"};
 
-const char bpos[18][25] = {
+const char bpos[NSLOTS][25] = {
     "<never used>         ", "<worn on finger>     ", "<worn on finger>     ",
     "<worn around neck>   ", "<worn around neck>   ", "<worn on body>       ",
     "<worn on head>       ", "<worn on legs>       ", "<worn on feet>       ",
@@ -25,7 +25,7 @@ const char bpos[18][25] = {
     "<worn around wrist>  ", "<wielded>            ", "<held>               ",
 };
 
-const char levtitle[31][25] = {
+const char levtitle[MAXLEVEL + 1][25] = {
     "", "the Swordpupil", "the Student of War", "the Student of Chivalry",
     "the Recruit", "the Squire", "the Sentry", "the Fighter", "the Soldier",
     "the Warrior", "the Companion", "the Guard", "the Veteran", "the Swordsman",
@@ -35,16 +35,16 @@ const char levtitle[31][25] = {
     "the Knight Duke", "the Knight Earl", "the Knight of the Garter",
 };
 
-const uint32_t levexp[32] = {
+const uint32_t levexp[MAXLEVEL + 2] = {
     0, 900, 1800, 4000, 10000, 25000, 50000, 100000,
     200000, 400000, 650000, 950000, 1280000, 1600000, 2200000, 2800000,
     3400000, 4400000, 6000000, 8000000, 11000000, 14000000, 17000000, 20000000,
     25000000, 30000000, 35000000, 40000000, 45000000, 50000000, 50000000, 50000000,
 };
 
-char response[60];
-char lastrep[60];
-char prompt[40];
+char response[LINESIZE];
+char lastrep[LINESIZE];
+char prompt[PROMPTSIZE];
 
 char msgqueue[QLINES][QWIDTH];
 int16_t q_waiting;

@@ -1,19 +1,8 @@
 // The whole game world and the state of the run: fixed global records and
 // tables that every subsystem reads and writes by name.
 #pragma once
+#include "game/limits.h"
 #include <cstdint>
-
-// ---- limits ----
-constexpr int MAXROOMS = 200;    // rows of the exit table beyond row 0
-constexpr int NOEXIT = 0;
-constexpr int BLOCKED = 200;     // an exit walking and wandering refuse, fleeing takes
-constexpr int OBJSIZE = 50;
-constexpr int NPCSIZE = 101;     // the last record is the loader's buffer
-constexpr int NPCBUF = 100;
-constexpr int INVUSED = 40;      // entries of inv and invbk that are used
-constexpr int QLINES = 25;
-constexpr int QWIDTH = 80;
-constexpr int MAXLEVEL = 30;
 
 // ---- what happens next ----
 // Where the main loop goes on after a command. A handler of the command
@@ -43,8 +32,8 @@ struct p {
     int16_t hitroll;    // dice in the hit roll
     int16_t damroll;    // sides of each die
     int16_t bonus;      // added to each hit roll
-    char name[20];
-    char title[70];
+    char name[NAMESIZE];
+    char title[PTITLESIZE];
 };
 
 // A non-player character.
@@ -55,18 +44,18 @@ struct n {
     int16_t ac, alignment;
     uint32_t exp;
     int16_t gold, min, sec, level, pos, hitroll, damroll, bonus;
-    char title[81];
-    char small[40];
-    char syn[5][30];    // 1..4 loaded, 0 stays empty
+    char title[TITLESIZE];
+    char small[SMALLSIZE];
+    char syn[NSYNS][SYNSIZE];    // 1..4 loaded, 0 stays empty
 };
 
 // An object.
 struct o {
     int16_t num;        // own index in obj
     int16_t curloc;     // room; -1 carried after take; 0 equipped/used up; 2 donated
-    char title[81];
-    char small[40];
-    char syn[5][30];
+    char title[TITLESIZE];
+    char small[SMALLSIZE];
+    char syn[NSYNS][SYNSIZE];
     int16_t ac, hitroll, damroll, food, water;
     int16_t magic;      // 0 ordinary, 1 recall scroll, other: plain scroll
     int16_t worn;       // slot: 0 none, 1..15 worn, 16 wielded, 17 held
@@ -76,18 +65,18 @@ extern p pl;
 extern n npc[NPCSIZE];
 extern o obj[OBJSIZE];
 extern int16_t way[MAXROOMS + 1][7];   // [room][1..6] north south west east up down
-extern int16_t inv[45];
-extern int16_t invbk[65];
-extern int16_t equipinv[20];
+extern int16_t inv[INVSIZE];
+extern int16_t invbk[INVBKSIZE];
+extern int16_t equipinv[EQUIPSIZE];
 
 extern const char posdesc[5][20];
-extern const char bpos[18][25];
-extern const char levtitle[31][25];
-extern const uint32_t levexp[32];
+extern const char bpos[NSLOTS][25];
+extern const char levtitle[MAXLEVEL + 1][25];
+extern const uint32_t levexp[MAXLEVEL + 2];
 
-extern char response[60];
-extern char lastrep[60];
-extern char prompt[40];
+extern char response[LINESIZE];
+extern char lastrep[LINESIZE];
+extern char prompt[PROMPTSIZE];
 
 extern char msgqueue[QLINES][QWIDTH];
 extern int16_t q_waiting;

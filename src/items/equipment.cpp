@@ -4,8 +4,6 @@
 #include "console/console.h"
 #include <cstring>
 
-constexpr int WIELDED = 16, HELD = 17;
-
 // What equipping gives to the player's totals, applied with sign +1 when an
 // object goes on and -1 when it comes off, so a cycle always cancels out.
 static void effects(const o *x, int slotkind, int sign)
@@ -27,7 +25,7 @@ next wear()
         outs("Wear what?\n");
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 4);
     bool done = false;
     int e;
@@ -68,7 +66,7 @@ static next equipone(const char *verb, int slot, const char *what, const char *a
         outs(already);
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, vlen);
     bool done = false;
     int e;
@@ -110,13 +108,13 @@ next rem()
         outs("Remove what?\n");
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 6);
     bool found = false;
     for (int a = 0; a <= maxobj; a++) {
         if (obj[a].worn == 0 || !objmatch(a, item))
             continue;
-        for (int s = 1; s <= 19; s++) {
+        for (int s = 1; s < EQUIPSIZE; s++) {
             if (equipinv[s] != a)
                 continue;
             found = true;
@@ -140,7 +138,7 @@ void equ()
 {
     outs("You are using:\n");
     bool any = false;
-    for (int s = 0; s <= 17; s++) {
+    for (int s = 0; s < NSLOTS; s++) {
         if (equipinv[s] == -1)
             continue;
         outf("%s %s\n", bpos[s], obj[equipinv[s]].small);

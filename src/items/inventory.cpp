@@ -16,7 +16,7 @@ bool nullword(const char *word)
 }
 
 // The first of synonyms 1..4 that word begins with, 5 for none.
-static int synmatch(const char (*syn)[30], const char *word)
+static int synmatch(const char (*syn)[SYNSIZE], const char *word)
 {
     int k = 1;
     while (k <= 4 && !cmd(word, syn[k], (int)strlen(syn[k])))
@@ -97,7 +97,7 @@ next take()
     }
     if (!isget && !istake)
         return PASS;
-    char item[20];
+    char item[WORDSIZE];
     argword(item, istake ? 4 : 3);
     bool seen = false;
     for (int a = 0; a <= maxobj; a++) {
@@ -161,7 +161,7 @@ next drop()
         letgoall("You drop %s.\n", pl.curloc);
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 4);
     if (!letgo(item, "You drop %s.\n", pl.curloc)) {
         outs("You don't have that!\n");
@@ -183,7 +183,7 @@ next donate()
         letgoall("You donate %s.\n", 2);
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 6);
     // Drop answers a word that matches nothing carried; so does donate.
     if (!letgo(item, "You donate %s.\n", 2))

@@ -12,7 +12,7 @@ next recite()
         outs("Recite what?\n");
         return TOP;
     }
-    char item[20];
+    char item[WORDSIZE];
     argword(item, 6);
     next result = TOP;
     bool done = false;

@@ -16,11 +16,13 @@ void help()
 }
 
 // What the checker is told while the file is read.
+namespace {
 struct helpscan {
     rdline l;           // the line the piece read belongs to
     bool open = false;  // text stands since the last separator
     int at = 1;         // line of the piece read
 };
+}  // namespace
 
 static void helpnote(rdfile *r, helpscan *s, const char *show)
 {
@@ -48,11 +50,11 @@ void longhelp()
     if (strlen(response) > 5)
         snprintf(item, sizeof item, "%.24s", response + 5);
     size_t n = strlen(item);
-    char show[81];
+    char show[TEXTREAD + 1];
     bool found = false, ended = false;
     helpscan s;
     // A file without an end marker stops at its end.
-    while (rd_gets(&r, show, 80)) {
+    while (rd_gets(&r, show, TEXTREAD)) {
         if (world_report)
             helpnote(&r, &s, show);
         if (show[0] != '~') {

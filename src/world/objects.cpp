@@ -32,7 +32,7 @@ static void objplace(rdfile *r, int a, int at)
                   "object %d is placed in room %d, which does not exist (rooms are 1 to %d; "
                   "0 asks for a random one)",
                   a, x->curloc, totalrooms);
-    if (x->worn < 0 || x->worn > 17)
+    if (x->worn < 0 || x->worn > HELD)
         rd_report(r, at, REPORT_WARNING,
                   "object %d has worn %d, no equipment slot (0 to 17): it can never be equipped",
                   a, x->worn);
@@ -50,8 +50,8 @@ static void objtexts(rdfile *r, int a, const int synline[5])
         rd_report(r, synline[4], REPORT_WARNING,
                   "object %d can be %s but its fourth synonym begins with null, so it can "
                   "never be taken",
-                  a, x->magic != 0 ? "recited" : x->worn == 16 ? "wielded"
-                                                 : x->worn == 17 ? "held" : "worn");
+                  a, x->magic != 0 ? "recited" : x->worn == WIELDED ? "wielded"
+                                                 : x->worn == HELD ? "held" : "worn");
 }
 
 // ---- the reader ----

@@ -107,7 +107,7 @@ void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner)
         rd_report(r, line, REPORT_WARNING,
                   "synonym %d of %s %s with a blank: the word as a player types it never matches",
                   k, owner, syn[0] == ' ' ? "begins" : "ends");
-    if (len > 19)
+    if (len > WORDSIZE - 1)
         rd_report(r, line, REPORT_WARNING,
                   "synonym %d of %s has %d characters: a typed word is cut to 19, so none "
                   "matches it",
@@ -342,16 +342,16 @@ bool rd_field(rdfile *r, char *buf, int limit, const char *field, const char *ne
     return true;
 }
 
-bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[30], int synline[5],
+bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[SYNSIZE], int synline[NSYNS],
               const char *next)
 {
     static const char *const syns[6] = {"", "first synonym", "second synonym", "third synonym",
                                         "fourth synonym", nullptr};
-    bool whole = rd_field(r, title, 80, "title", "short name") &&
-                 rd_field(r, small, 40, "short name", "first synonym");
+    bool whole = rd_field(r, title, TITLEREAD, "title", "short name") &&
+                 rd_field(r, small, SMALLREAD, "short name", "first synonym");
     for (int k = 1; k <= 4 && whole; k++) {
         synline[k] = r->line;
-        whole = rd_field(r, syn[k], 30, syns[k], k < 4 ? syns[k + 1] : next);
+        whole = rd_field(r, syn[k], SYNREAD, syns[k], k < 4 ? syns[k + 1] : next);
     }
     return whole;
 }

@@ -72,6 +72,7 @@ static int roomstart(rdfile *r, int want)
 // What the checker is told while the rooms are counted. The game sees every
 // piece of a long line as a line of its own; for the checks a text line
 // stays one line, but the rest of a separator line becomes room text.
+namespace {
 struct roomscan {
     rdline l;              // the line the piece read belongs to
     int begin = 0;         // line of the current room's separator
@@ -81,6 +82,7 @@ struct roomscan {
     int over = 0;          // line of the separator that begins room 201
     bool cutend = false;   // the end marker came from the rest of a long line
 };
+}  // namespace
 
 static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
 {
@@ -94,7 +96,7 @@ static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
     if (show[0] == '~') {
         if (room >= 1 && s->lines == 0)
             rd_report(r, s->begin, REPORT_WARNING, "room %d has no text", room);
-        char text[81];
+        char text[TEXTREAD + 1];
         strcpy(text, show + 1);
         text[strcspn(text, "\n")] = '\0';
         if (world_mark)
@@ -151,7 +153,7 @@ void countrooms()
         plat_note("orlesk plays in its data files' folder; orlesk-play plays the installed world.\n");
         game_fatal(false);
     }
-    char show[81];
+    char show[TEXTREAD + 1];
     int counter = 0;
     bool ended = false;
     roomscan s;
@@ -161,7 +163,7 @@ void countrooms()
     roomstart(&r, 0);
     long piece = world_report ? ftell(r.f) : 0;
     // Stops at the end marker, or at the end of a file that has none.
-    while (rd_gets(&r, show, 80)) {
+    while (rd_gets(&r, show, TEXTREAD)) {
         if (world_report)
             roomnote(&r, &s, at, show, counter);
         at = r.line;
@@ -201,11 +203,11 @@ void roomdesc(int want, int brief)
         outs("\n\aError, cannot open ROOM.DAT room description data file.\n\n");
         game_fatal(true);
     }
-    char show[81];
+    char show[TEXTREAD + 1];
     // Read from the start, or from a separator already seen: the same lines follow.
     int room = roomstart(&r, want);
     bool printed = false;
-    while (rd_gets(&r, show, 80)) {
+    while (rd_gets(&r, show, TEXTREAD)) {
         if (show[0] == '~' && printed)
             break;
         // The end marker closes the world, as it does for the count: a room

@@ -21,6 +21,7 @@ static bool outside(int v)
 }
 
 // Where the rows stood, for the checker.
+namespace {
 struct wayscan {
     int first = 0;      // line of the first value of the previous row
     int last = 0;       // line of its last value
@@ -28,6 +29,7 @@ struct wayscan {
     int line = 0;       // line of the value just read
     int online = 0;     // values read on that line so far
 };
+}  // namespace
 
 // The row of room - 1 did not end its line: the row of room begins on it.
 static void shortrow(rdfile *r, const wayscan *s, int room)

@@ -1,5 +1,6 @@
 // Readers of the five data files and the room listings.
 #pragma once
+#include "game/limits.h"
 #include <cstdio>
 #include <cstdint>
 
@@ -62,8 +63,6 @@ int rd_peeknumbers(rdfile *r);
 // The character c named for a message: "x" in quotes, "the line end",
 // "byte 0x01" or "the end of the file".
 const char *rd_charname(int c, char *buf, int size);
-// A screen line holds 79 characters; the terminal wraps a longer one mid-word.
-constexpr int SCREENLINE = 79;
 // The column after showing s from column col: a tab to the next multiple
 // of 8, a UTF-8 sequence as one character, the line end as nothing.
 int rd_width(const char *s, int col);
@@ -76,7 +75,7 @@ void rd_synonym(rdfile *r, int line, int k, const char *syn, const char *owner);
 // title, short name and synonyms 1 to 4 (the line of each synonym into
 // synline[1..4]). `next` names what follows the record, null for nothing.
 // False when the file ends before them.
-bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[30], int synline[5],
+bool rd_texts(rdfile *r, char *title, char *small, char (*syn)[SYNSIZE], int synline[NSYNS],
               const char *next);
 // Reports the numbers line of `owner`, begun on line `at`, from which rd_scan
 // made `made` of its `count` numbers, named in `names`; `before` names the
@@ -136,15 +135,11 @@ struct direction {
 extern const direction dirs[NDIRS + 1];
 
 // ---- objects ----
-// The numbers line of an object record holds these, in this order.
-constexpr int OBJNUMBERS = 8;
 extern const char *const objnumname[OBJNUMBERS];
 void initobj();
 void showobj();
 
 // ---- NPCs ----
-// The numbers line of an NPC type record holds these, in this order.
-constexpr int NPCNUMBERS = 14;
 extern const char *const npcnumname[NPCNUMBERS];
 void initnpc();
 void shownpc();
