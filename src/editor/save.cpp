@@ -460,7 +460,7 @@ static bool handedited(const std::vector<int> &hand)
 // before; its numbers do not count, since a deleted room renumbers old ones.
 static bool no_new_errors()
 {
-    meaning old = readworld(ed.disk);
+    meaning old = readworld(ed.disk, &ed.m);  // the rooms it shares with the world now are not read again
     edplat_texts(ed_world());
     auto kind = [](const diagnostic &d) {
         std::string k = d.file + ":";
