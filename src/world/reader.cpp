@@ -269,9 +269,11 @@ int rd_getc(rdfile *r)
         c = r->pushback;
         r->pushback = -1;
     } else {
-        c = getc(r->f);
+        // The stream is the reader's alone: no lock is needed, and the
+        // unlocked form is inlined, which counts at hundreds of megabytes.
+        c = getc_unlocked(r->f);
         if (c == '\r') {
-            int d = getc(r->f);
+            int d = getc_unlocked(r->f);
             if (d != '\n' && d != EOF)
                 ungetc(d, r->f);
             c = '\n';
