@@ -4,6 +4,8 @@
 // of the file.
 #include "fixture.h"
 #include "editor/editor.h"
+#include "tools/check_platform.h"
+#include "world/world.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -60,7 +62,22 @@ texts textsof(const plain &p)
     return t;
 }
 
-void same_meaning(const meaning &got, const meaning &want, const std::string &step)
+// Every room's text as a look prints it, each read from the whole file.
+int wanted;
+std::vector<std::string> printed(const texts &t, int n)
+{
+    edplat_texts(t);
+    std::vector<std::string> out(n + 1);
+    for (wanted = 1; wanted <= n; wanted++) {
+        checkplat_output().clear();
+        checkplat_run([] { roomdesc(wanted, 0); });
+        out[wanted] = checkplat_output();
+    }
+    return out;
+}
+
+void same_meaning(const meaning &got, const meaning &want, const std::vector<std::string> &bodies,
+                  const std::string &step)
 {
     SCOPED_TRACE(step);
     const worldview &a = got.w, &b = want.w;
@@ -79,9 +96,9 @@ void same_meaning(const meaning &got, const meaning &want, const std::string &st
     for (const diagnostic &d : b.diags)
         db.push_back(diagline(d));
     EXPECT_EQ(da, db);
-    ASSERT_EQ(got.body.size(), want.body.size());
+    ASSERT_EQ(got.body.size(), (size_t)a.nrooms + 1);
     for (int r = 1; r <= a.nrooms; r++)
-        EXPECT_EQ(*got.body[r], *want.body[r]) << "room " << r;
+        EXPECT_EQ(bodytext(got.body[r]), bodies[r]) << "room " << r;
     ASSERT_EQ(got.objs.size(), want.objs.size());
     for (size_t i = 0; i < got.objs.size(); i++)
         EXPECT_TRUE(got.objs[i].line == want.objs[i].line && got.objs[i].room == want.objs[i].room &&
@@ -181,16 +198,18 @@ TEST_P(Equivalence, EditsUndosAndRedosReadAsAWholeReRead)
             ASSERT_EQ(now.f[f], want.f[f]) << filenames[f] << " at " << trace;
         }
         meaning held = ed.m;
-        meaning whole = readworld(textsof(now));
+        texts fresh = textsof(now);
+        meaning whole = readworld(fresh);
+        std::vector<std::string> bodies = printed(fresh, whole.w.nrooms);
         edplat_texts(ed_world());
-        same_meaning(held, whole, trace);
+        same_meaning(held, whole, bodies, trace);
         // diff on the texts held and on fresh copies of them
         std::string shown = quietly("diff");
         texts kept = ed.now;
         ed.now = textsof(now);
-        std::string fresh = quietly("diff");
+        std::string again = quietly("diff");
         ed.now = kept;
-        ASSERT_EQ(shown, fresh) << trace;
+        ASSERT_EQ(shown, again) << trace;
         if (HasFatalFailure() || HasFailure())
             break;
     }

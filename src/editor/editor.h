@@ -45,10 +45,23 @@ struct thing {
     bool mobile = false;  // an NPC type that wanders
     std::string title;
 };
+// A room's whole text as the game prints it, read when first asked for:
+// until then it is known by the bytes of room.dat it is read from, and
+// rooms in the same bytes show the same text.
+struct roombody {
+    ftext file;             // the room file's text; null for a text given whole
+    long from = 0, to = 0;  // the bytes of it the room is read from
+    mutable ftext text;     // as printed, once read
+};
+using bodyref = std::shared_ptr<const roombody>;
+bodyref bodyof(std::string printed);
+const std::string &bodytext(const bodyref &b);
+bool same_body(const bodyref &a, const bodyref &b);
+
 struct meaning {
     worldview w;                     // the checker's: rooms, exits, notes, lines, report
     bool fatal = false;              // a reader ended the program: the world cannot be played
-    std::vector<ftext> body;         // [room] the whole text as the game prints it
+    std::vector<bodyref> body;       // [room] the whole text as the game prints it
     std::vector<thing> objs, npcs;   // objects, NPC types, in file order
     // Where each room's text lies in room.dat, as the reader found it, and
     // the text it was found in: a later world whose room lies in the same
@@ -74,6 +87,9 @@ void edplat_texts(const texts &t);
 void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &paths);
 // The memory text file f is read from, null when the files come from a folder.
 ftext edplat_text(int f);
+// Reads from t for a while, then from what was being read before.
+void edplat_push(const texts &t);
+void edplat_pop();
 // Output shown on the terminal (a room) instead of captured.
 void edplat_show(bool on);
 

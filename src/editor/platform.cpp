@@ -85,6 +85,32 @@ void edplat_folder(const std::string &dir, const std::array<std::string, NFILES>
 
 ftext edplat_text(int f) { return frommem ? mem.f[f] : nullptr; }
 
+namespace {
+struct source {
+    texts mem;
+    bool frommem;
+    std::string folder;
+    std::array<std::string, NFILES> paths;
+} pushed;
+}  // namespace
+
+void edplat_push(const texts &t)
+{
+    pushed = {mem, frommem, folder, paths};
+    edplat_texts(t);
+}
+
+void edplat_pop()
+{
+    if (pushed.frommem) {
+        edplat_texts(pushed.mem);
+    } else {
+        edplat_folder(pushed.folder, pushed.paths);
+        mem = pushed.mem;
+    }
+    pushed = {};
+}
+
 void edplat_show(bool on) { show = on; }
 
 void checkplat_dir(const std::string &) {}

@@ -314,7 +314,7 @@ bool c_rooms(const std::string &args)
     std::string want = lower(args);
     int shown = 0;
     for (int r = 1; r <= ed.m.w.nrooms; r++) {
-        if (!want.empty() && lower(*ed.m.body[r]).find(want) == std::string::npos &&
+        if (!want.empty() && lower(bodytext(ed.m.body[r])).find(want) == std::string::npos &&
             lower(ed.m.w.note[r]).find(want) == std::string::npos)
             continue;
         say("%4d  %-44.44s %s\n", r, brief_of(r).c_str(), exitsummary(r).c_str());
@@ -430,7 +430,7 @@ bool c_dig(const std::string &args)
         want.w.exits.push_back(std::vector<int>(7, 0));
         want.w.exits[here][k] = n + 1;
         want.w.exits[n + 1][dirs[k].opposite] = here;
-        want.body.push_back(maketext(brief + "\n"));
+        want.body.push_back(bodyof(brief + "\n"));
         return differs(want, after);
     });
     if (ok) {
@@ -463,7 +463,7 @@ bool settext(int r, const std::vector<std::string> &lines, const std::string &li
     next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
-        want.body[r] = maketext(body);
+        want.body[r] = bodyof(body);
         return differs(want, after);
     });
     if (ok)

@@ -91,7 +91,7 @@ namespace {
 // by the change in size. Rooms about the change are compared, byte for
 // byte, with the same room and its two neighbours before (a dug or deleted
 // room shifts the numbers by one).
-ftext samebody(const std::string &now, long a, long b, int r, const meaning &had, size_t pre, size_t suf)
+bodyref samebody(const std::string &now, long a, long b, int r, const meaning &had, size_t pre, size_t suf)
 {
     const std::string &old = *had.rooms;
     long shift = (long)old.size() - (long)now.size();
@@ -118,7 +118,58 @@ ftext samebody(const std::string &now, long a, long b, int r, const meaning &had
     }
     return nullptr;
 }
+
+int shown;  // the room the game's reader is run for
+
+// The text of room `shown` of the source the editor's machine is set to, as
+// a look prints it.
+ftext printroom()
+{
+    std::string &out = checkplat_output();
+    std::string kept = std::move(out);
+    out.clear();
+    checkplat_run([] { roomdesc(shown, 0); });
+    ftext t = maketext(std::move(out));
+    out = std::move(kept);
+    return t;
+}
 }  // namespace
+
+bodyref bodyof(std::string printed)
+{
+    auto b = std::make_shared<roombody>();
+    b->text = maketext(std::move(printed));
+    return b;
+}
+
+// A room's text depends on its bytes alone: read from past a separator to
+// where the next one begins. So it is read from a file of just those
+// bytes between two separators, by the game's own reader.
+const std::string &bodytext(const bodyref &b)
+{
+    if (!b->text) {
+        texts t;
+        t.f[F_ROOM] = maketext("~\n" + b->file->substr((size_t)b->from, (size_t)(b->to - b->from)) + "~\n_\n");
+        edplat_push(t);
+        shown = 1;
+        b->text = printroom();
+        edplat_pop();
+    }
+    return *b->text;
+}
+
+bool same_body(const bodyref &a, const bodyref &b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (a->file && b->file && a->to - a->from == b->to - b->from &&
+        ((a->file == b->file && a->from == b->from) ||
+         memcmp(a->file->data() + a->from, b->file->data() + b->from, (size_t)(a->to - a->from)) == 0))
+        return true;
+    return bodytext(a) == bodytext(b);
+}
 
 meaning readsource(const meaning *had)
 {
@@ -136,19 +187,27 @@ meaning readsource(const meaning *had)
         shared_ends(*had->rooms, *m.rooms, pre, suf);
     else if (had)
         pre = m.rooms->size();
-    // The whole text of each room, as a look prints it.
+    // The whole text of each room, as a look prints it: read when asked
+    // for, from the bytes the room index says it lies in, or shared with
+    // the world before where those bytes are the same.
     m.body.assign(m.w.nrooms + 1, nullptr);
     m.span.assign(m.w.nrooms + 1, {-1, -1});
-    static int want;  // the room the game's reader is run for
-    for (want = 1; want <= m.w.nrooms; want++) {
+    for (int r = 1; r <= m.w.nrooms; r++) {
         long a = -1, b = -1;
-        if (roomspan(want, &a, &b))
-            m.span[want] = {a, b};
-        if (had && a >= 0 && (m.body[want] = samebody(*m.rooms, a, b, want, *had, pre, suf)))
+        if (m.rooms && roomspan(r, &a, &b)) {
+            m.span[r] = {a, b};
+            if (had && (m.body[r] = samebody(*m.rooms, a, b, r, *had, pre, suf)))
+                continue;
+            auto lazy = std::make_shared<roombody>();
+            lazy->file = m.rooms;
+            lazy->from = a;
+            lazy->to = b;
+            m.body[r] = lazy;
             continue;
-        checkplat_output().clear();
-        checkplat_run([] { roomdesc(want, 0); });
-        m.body[want] = maketext(checkplat_output());
+        }
+        shown = r;
+        m.body[r] = bodyof("");
+        std::const_pointer_cast<roombody>(m.body[r])->text = printroom();
     }
     // Objects and NPC types where the file puts them, random ones as 0.
     reading = &m;
@@ -180,7 +239,7 @@ std::string differs(const meaning &want, const meaning &got)
     if (a.rooms != b.rooms || a.nrooms != b.nrooms)
         return "the number of rooms is " + std::to_string(b.nrooms) + ", not " + std::to_string(a.nrooms);
     for (int r = 1; r <= a.nrooms; r++) {
-        if (!same_text(want.body[r], got.body[r]))
+        if (!same_body(want.body[r], got.body[r]))
             return "the text of room " + std::to_string(r) + " is not what was meant";
         for (int k = 1; k <= 6; k++)
             if (a.exits[r][k] != b.exits[r][k])
