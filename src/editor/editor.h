@@ -74,8 +74,13 @@ meaning readworld(const texts &t, const meaning *had = nullptr);
 // How many bytes a and b share at their start, and after that at their end.
 void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf);
 // The files of a folder, some names standing for other files.
-meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths);
-meaning readsource(const meaning *had = nullptr);  // from the source the editor's machine is set to
+// `known`: the texts some of those files were just compared equal to, byte
+// for byte; a room in such a file is known by its bytes, not read again.
+meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths,
+                   const texts &known = {});
+// From the source the editor's machine is set to; `rooms`: room.dat's text
+// when it is known to be so.
+meaning readsource(const meaning *had = nullptr, ftext rooms = nullptr);
 // The first difference of what the readers find in two worlds, "" for none:
 // rooms, texts, notes, exits, objects' and NPCs' rooms.
 std::string differs(const meaning &want, const meaning &got);

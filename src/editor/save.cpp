@@ -308,9 +308,13 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
     }
     // The game's readers must find in the new files what the builder saw.
     std::array<std::string, NFILES> paths;
-    for (size_t i = 0; i < files.size(); i++)
+    texts known;  // what each scratch file was just compared equal to
+    for (size_t i = 0; i < files.size(); i++) {
         paths[files[i].first] = made[i];
-    meaning got = readfolder(dir, paths);
+        if (!ed.hist.empty() && ed_world().f[files[i].first] && *ed_world().f[files[i].first] == files[i].second)
+            known.f[files[i].first] = ed_world().f[files[i].first];
+    }
+    meaning got = readfolder(dir, paths, known);
     if (!ed.hist.empty()) {
         std::string d = differs(ed.m, got);
         if (!d.empty() || got.fatal != ed.m.fatal) {

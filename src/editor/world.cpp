@@ -59,10 +59,10 @@ meaning readworld(const texts &t, const meaning *had)
     return readsource(had);
 }
 
-meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths)
+meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths, const texts &known)
 {
     edplat_folder(dir, paths);
-    meaning m = readsource();
+    meaning m = readsource(nullptr, paths[F_ROOM].empty() ? nullptr : known.f[F_ROOM]);
     edplat_texts(ed.hist.empty() ? texts{} : ed_world());
     return m;
 }
@@ -171,7 +171,7 @@ bool same_body(const bodyref &a, const bodyref &b)
     return bodytext(a) == bodytext(b);
 }
 
-meaning readsource(const meaning *had)
+meaning readsource(const meaning *had, ftext rooms)
 {
     meaning m;
     unsigned long ends = checkplat_ends();
@@ -179,7 +179,7 @@ meaning readsource(const meaning *had)
     m.fatal = checkplat_ends() != ends;
     if (!m.w.rooms)
         return m;
-    m.rooms = edplat_text(F_ROOM);
+    m.rooms = rooms ? rooms : edplat_text(F_ROOM);
     if (!had || !had->rooms || had->span.empty() || !m.rooms)
         had = nullptr;
     size_t pre = 0, suf = 0;
