@@ -66,6 +66,7 @@ static int roomstart(rdfile *r, int want)
     int k = want < knownseps ? want : knownseps;
     if (k <= 0 || fseek(r->f, roomat[k], SEEK_SET) != 0)
         return 0;
+    r->at = roomat[k];
     return k;
 }
 
@@ -161,7 +162,7 @@ void countrooms()
     // Each count starts the table afresh, whatever file it held before.
     roomtrust = false;
     roomstart(&r, 0);
-    long piece = world_report ? ftell(r.f) : 0;
+    long piece = 0;
     // Stops at the end marker, or at the end of a file that has none.
     while (rd_gets(&r, show, TEXTREAD)) {
         if (world_report)
@@ -169,14 +170,13 @@ void countrooms()
         at = r.line;
         if (show[0] == '~') {
             counter++;
-            if (world_report && counter == spans + 1 && counter <= MAXROOMS + 1 && piece >= 0) {
+            if (world_report && counter == spans + 1 && counter <= MAXROOMS + 1) {
                 sepat[counter] = piece;
                 spans = counter;
             }
             noteroom(counter, r.f);
         }
-        if (world_report)
-            piece = ftell(r.f);
+        piece = r.at;
         if (show[0] == '_') {
             ended = true;
             break;
