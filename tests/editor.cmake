@@ -1,7 +1,9 @@
 # The world editor's tests, included from the top level: the program run
 # on worlds in scratch folders (its saves read back in-process), in a
 # pseudo-terminal, and through a fault sweep of its save.
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest_main)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 add_executable(build_tests tests/build_test.cpp)
@@ -11,7 +13,7 @@ target_compile_definitions(build_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orles
 add_dependencies(build_tests orlesk-build)
 gtest_discover_tests(build_tests NO_PRETTY_VALUES)
 
-add_executable(build_e2e tests/build_e2e_test.cpp)
+add_executable(build_e2e tests/build_e2e_test.cpp tests/screen.cpp)
 target_link_libraries(build_e2e orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_e2e PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_e2e orlesk-build)
@@ -32,8 +34,9 @@ gtest_discover_tests(build_things_tests NO_PRETTY_VALUES)
 # play: both real programs in a pseudo-terminal.
 add_executable(build_play_tests tests/build_play_test.cpp)
 target_link_libraries(build_play_tests orlesk_fixture GTest::gtest_main util)
-target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
-add_dependencies(build_play_tests orlesk orlesk-build)
+target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>"
+                                                 ORLESK_CHECK="$<TARGET_FILE:orlesk-check>")
+add_dependencies(build_play_tests orlesk orlesk-build orlesk-check)
 gtest_discover_tests(build_play_tests NO_PRETTY_VALUES)
 
 # At the scale of its files: the benchmark's table on a small generated

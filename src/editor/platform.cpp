@@ -1,8 +1,11 @@
 // The editor's machine for the game's readers: a superset of the checker's.
 // Files come from the texts being edited (or, for the save's read-back, from
 // a folder where some names stand for scratch files); output is captured,
-// or shown when a room is; check_run.cpp turns leaving into a return.
+// or shown when a room is or a line typed, on the game's terminal when a
+// person types (term.h), else on standard output; check_run.cpp turns
+// leaving into a return.
 #include "editor/editor.h"
+#include "editor/term.h"
 #include "tools/check_platform.h"
 #include "platform/platform.h"
 #include "platform/filestamp.h"
@@ -111,21 +114,49 @@ void edplat_pop()
     pushed = {};
 }
 
-void edplat_show(bool on) { show = on; }
+void edplat_show(bool on)
+{
+    // What was printed through stdio comes first, and all of it is out
+    // before stdio prints again.
+    if (on)
+        fflush(stdout);
+    else
+        plat_flush();
+    show = on;
+}
+
+// Shown output goes to the game's terminal when a person types.
+static bool onterm()
+{
+    return show && ed.keys;
+}
 
 void checkplat_dir(const std::string &) {}
 std::string &checkplat_output() { return output; }
 
 void plat_write(const char *s, size_t n)
 {
-    if (show)
+    if (onterm())
+        term_write(s, n);
+    else if (show)
         fwrite(s, 1, n, stdout);
     else
         output.append(s, n);
 }
-void plat_write_err(const char *s, size_t n) { plat_write(s, n); }
+void plat_write_err(const char *s, size_t n)
+{
+    if (onterm())
+        term_write_err(s, n);
+    else
+        plat_write(s, n);
+}
 void plat_note(const char *) {}
-void plat_flush() { fflush(stdout); }
+void plat_flush()
+{
+    if (ed.keys)
+        term_flush();
+    fflush(stdout);
+}
 
 FILE *plat_fopen(const char *name, const char *mode)
 {
@@ -198,11 +229,27 @@ bool plat_hungup() { return false; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
-void plat_cls() { plat_write("\033[H\033[2J", 7); }
-void plat_locate(int, int) {}
+uint32_t plat_uptime() { return 0; }
+void plat_cls()
+{
+    if (onterm())
+        term_cls();
+    else
+        plat_write("\033[H\033[2J", 7);
+}
+
+void plat_locate(int row, int col)
+{
+    if (onterm())
+        term_locate(row, col);
+}
 
 void plat_move(int rows, int cols)
 {
+    if (onterm()) {
+        term_move(rows, cols);
+        return;
+    }
     char b[16];
     if (rows)
         plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
@@ -212,12 +259,20 @@ void plat_move(int rows, int cols)
 
 int plat_columns()
 {
+    if (onterm())
+        return term_columns();
     winsize w;
     return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
 }
-bool plat_get_rc(int *, int *) { return false; }
-void plat_set_ansi(bool) {}
+bool plat_get_rc(int *row, int *col) { return onterm() && term_get_rc(row, col); }
+void plat_set_ansi(bool on)
+{
+    if (onterm())
+        term_set_ansi(on);
+}
 bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}
