@@ -4,9 +4,12 @@ and the memory they take, in the bundled world and in a generated big one,
 each beside its floor measured in the same run.
 
     bench/build_scale.py BUILD-TOOL [--rooms 200] [--room-bytes 100000]
-                         [--repeat 3] [--edits 20] [--script 1000]
+                         [--repeat 3] [--edits 20] [--script 1000] [--vs OLD-TOOL]
 
-BUILD-TOOL is build/orlesk-build. The big world is big_world.py's (200
+BUILD-TOOL is build/orlesk-build; the game beside it (orlesk) is started
+too, for its own start-up in the big world, beside the editor's opening and
+its play. --vs times the bundled world's figures with another build of the
+editor as well (today's, say), so no command is slower than it was. The big world is big_world.py's (200
 rooms of 100 kB: a 20 MB room.dat; --room-bytes 1500000 makes 300 MB),
 written to a scratch folder. Every figure is the median of the rounds; in
 each round every world is measured once, so the noise of a busy machine
@@ -29,6 +32,7 @@ import tempfile
 import time
 
 import big_world
+import measure
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(os.path.dirname(HERE), "data")
@@ -114,6 +118,29 @@ def save_floor(folder):
     return secs
 
 
+CHARACTER = "Bench\nthe Swordpupil\n27,90,32000,0,0,20000,1\n"
+GAME_READY = r"(Press enter to continue|leader: -?[\d.]+%> )"
+EDITOR_PROMPT = r"build \d+ [^\r\n]*> "
+
+
+def startups(tool, folder):
+    """Seconds to the first prompt: the game's own start-up, the editor's
+    opening, and its play to the game's first prompt, each on a terminal."""
+    game = os.path.join(os.path.dirname(tool), "orlesk")
+    t0 = time.perf_counter()
+    s = measure.Session([game], GAME_READY, cwd=folder, timeout=120)
+    t1 = time.perf_counter()
+    s.close()
+    e = measure.Session([tool, "--discard", folder], EDITOR_PROMPT, timeout=120)
+    t2 = time.perf_counter()
+    e.type("play")
+    e.wait(measure.re.compile(GAME_READY.encode()))
+    t3 = time.perf_counter()
+    e.close()
+    shutil.rmtree(os.path.join(folder, ".orlesk-build"), ignore_errors=True)
+    return t1 - t0, t2 - t1, t3 - t2
+
+
 def disk_kb(folder):
     return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder)
                if os.path.isfile(os.path.join(folder, n))) / 1024
@@ -123,7 +150,7 @@ def names(n, tag):
     return "".join("name %s %d\n" % (tag, i) for i in range(n))
 
 
-def measure(tool, folder, opts):
+def one_round(tool, folder, opts):
     """One round in one world: the figures by name, in seconds (memory in kB)."""
     nrooms = sum(1 for line in open(os.path.join(folder, "room.dat"), "rb") if line.startswith(b"~")) - 1
     quit = run(tool, folder, "quit\n")
@@ -135,7 +162,11 @@ def measure(tool, folder, opts):
     dels = "".join("@%d delroom\n" % (nrooms - 1 - i) for i in range(10) if nrooms - 1 - i > 2)
     mem = peak_kb(tool, folder, names(opts.script, "Memory") + dels + "quit\n")
     room_bytes = os.path.getsize(os.path.join(folder, "room.dat")) // max(nrooms, 1)
+    game, opened, play = startups(tool, folder)
     return {
+        "game": game,
+        "opened": opened,
+        "play": play,
         "open": quit,
         "edit": max(edits - quit, 0) / opts.edits,
         "undo": max(undos - quit, 0) / (opts.edits // 2 * 2 + 1),
@@ -156,6 +187,7 @@ def main():
     ap.add_argument("--repeat", type=int, default=3, help="rounds (default 3)")
     ap.add_argument("--edits", type=int, default=20, help="edits timed in each round (default 20)")
     ap.add_argument("--script", type=int, default=1000, help="edits of the long script (default 1000)")
+    ap.add_argument("--vs", metavar="OLD-TOOL", help="another orlesk-build to time on the bundled world")
     opts = ap.parse_args()
     tool = os.path.abspath(opts.tool)
     work = tempfile.mkdtemp(prefix="orlesk-scale-")
@@ -166,12 +198,19 @@ def main():
         big_world.ROOMS = opts.rooms
         big_world.ROOM_BYTES = opts.room_bytes
         big_world.write_world(big)
-        rounds = {"bundled": [], "big": []}
+        # A saved character in both, so the game starts at its prompt.
+        for folder in (small, big):
+            with open(os.path.join(folder, "player.dat"), "w") as f:
+                f.write(CHARACTER)
+        rounds = {"bundled": [], "big": [], "old": []}
+        runs = [("bundled", tool, small), ("big", tool, big)]
+        if opts.vs:
+            runs.append(("old", os.path.abspath(opts.vs), small))
         for r in range(opts.repeat):
             print("round %d of %d" % (r + 1, opts.repeat), file=sys.stderr, flush=True)
-            for name, folder in (("bundled", small), ("big", big)):
-                rounds[name].append(measure(tool, folder, opts))
-        med = {w: {k: statistics.median(x[k] for x in rs) for k in rs[0]} for w, rs in rounds.items()}
+            for name, t, folder in runs:
+                rounds[name].append(one_round(t, folder, opts))
+        med = {w: {k: statistics.median(x[k] for x in rs) for k in rs[0]} for w, rs in rounds.items() if rs}
         b, s = med["big"], med["bundled"]
         mb = b["disk"] / 1024
         print("%d rounds; the big world %.1f MB on disk, %d rooms; the bundled world %.0f kB.\n"
@@ -197,7 +236,19 @@ def main():
             b["script"] / s["script"], "at most 5")
         row("peak memory (%d edits, 10 delroom) / size on disk" % opts.script, "%.0f kB" % s["memory"],
             "%.0f kB" % b["memory"], "%.0f kB" % b["disk"], b["memory"] / b["disk"], "at most 1.5")
-        row("opening, big / bundled", ms(s["open"]), ms(b["open"]), "", b["open"] / s["open"], "")
+        row("opening on a terminal / the game's start-up", ms(s["opened"]), ms(b["opened"]), ms(b["game"]),
+            b["opened"] / b["game"], "well under 2")
+        row("play to the game's prompt / the game's start-up", ms(s["play"]), ms(b["play"]), ms(b["game"]),
+            b["play"] / b["game"], "at most 2")
+        if "old" in med:
+            o = med["old"]
+            print("\nThe bundled world beside %s (the goal: no ratio above 1 but for noise):\n" % opts.vs)
+            print("| measure | this build | the other | ratio |")
+            print("|---|---|---|---|")
+            for k, what in (("open", "opening (a script)"), ("edit", "an edit (name)"), ("undo", "undo and redo"),
+                            ("save", "save of one file"), ("script", "%d edits in a script" % opts.script),
+                            ("play", "play to the game's prompt")):
+                print("| %s | %s | %s | %.2f |" % (what, ms(s[k]), ms(o[k]), s[k] / o[k]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
