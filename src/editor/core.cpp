@@ -334,6 +334,7 @@ bool apply_edit(const texts &next, const std::string &line,
         say("That is so already: nothing changed.\n");
         return false;
     }
+    disk_shown();
     meaning after = readworld(next, &ed.m);
     std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
     if (!why.empty()) {

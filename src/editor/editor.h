@@ -71,6 +71,10 @@ struct meaning {
 };
 // `had`: the meaning of a world before, whose rooms' bodies may be shared.
 meaning readworld(const texts &t, const meaning *had = nullptr);
+// The meaning of the files on disk (ed.disk): kept from when they were the
+// world shown, else read once and kept while they stay the same texts.
+const meaning &disk_meaning();
+void disk_shown();  // the world shown is the world on disk: its meaning is kept
 // How many bytes a and b share at their start, and after that at their end.
 void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf);
 // The files of a folder, some names standing for other files.

@@ -193,6 +193,7 @@ std::string read_file(const std::string &path, bool &ok)
         return "";
     }
     std::string s;
+    s.reserve((size_t)st.st_size);  // one allocation for the file as it is now
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -464,8 +465,7 @@ static bool handedited(const std::vector<int> &hand)
 // before; its numbers do not count, since a deleted room renumbers old ones.
 static bool no_new_errors()
 {
-    meaning old = readworld(ed.disk, &ed.m);  // the rooms it shares with the world now are not read again
-    edplat_texts(ed_world());
+    const meaning &old = disk_meaning();
     auto kind = [](const diagnostic &d) {
         std::string k = d.file + ":";
         for (char c : d.msg)

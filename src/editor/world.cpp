@@ -67,6 +67,37 @@ meaning readfolder(const std::string &dir, const std::array<std::string, NFILES>
     return m;
 }
 
+namespace {
+texts diskread;   // the texts the meaning below is of
+meaning diskmeant;
+
+bool sametexts(const texts &a, const texts &b)
+{
+    for (int f = 0; f < NFILES; f++)
+        if (a.f[f] != b.f[f])
+            return false;
+    return true;
+}
+}  // namespace
+
+void disk_shown()
+{
+    if (sametexts(ed.now, ed.disk) && !sametexts(diskread, ed.disk)) {
+        diskread = ed.disk;
+        diskmeant = ed.m;
+    }
+}
+
+const meaning &disk_meaning()
+{
+    if (!sametexts(diskread, ed.disk)) {
+        diskmeant = readworld(ed.disk, &ed.m);
+        diskread = ed.disk;
+        edplat_texts(ed_world());
+    }
+    return diskmeant;
+}
+
 void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf)
 {
     size_t n = std::min(a.size(), b.size());
