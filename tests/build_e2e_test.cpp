@@ -418,6 +418,7 @@ TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
         EXPECT_LE(backs, 3u * 55) << typed;
         t.type("\r");
         ASSERT_TRUE(t.wait_for("Room 1 is now: " + name + "\r\n")) << t.seen;
+        ASSERT_TRUE(t.wait_for("build 1 The long")) << t.seen;
         t.type(line + std::string(30, '\b') + "xyz.");
         ASSERT_TRUE(t.wait_for("xyz."));
         // The prompt names the room by its new name now, over two rows at 40.

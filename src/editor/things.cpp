@@ -515,7 +515,9 @@ bool c_map(const std::string &args)
         int steps = path.empty() ? 0 : atoi(path.substr(0, 4).c_str());
         if (!path.empty() && steps < 1)
             return fail("Usage: map [STEPS] on the screen, or map FILE (FILE.dot, FILE.svg, FILE.png).");
-        say("%s", text_map(ed.m.w, ed.here, steps, plat_columns()).c_str());
+        // A script's width is unknown: 80 columns, as its lines are wrapped.
+        int columns = plat_columns() > 0 ? plat_columns() : 80;
+        say("%s", text_map(ed.m.w, ed.here, steps, columns).c_str());
         return true;
     }
     std::string why = write_mapfile(ed.m.w, ed.here, path);
@@ -593,8 +595,8 @@ bool c_play(const std::string &args)
     if (record.empty())
         say("\nBack in orlesk-build; nothing of the trial was kept.\n");
     else
-        say("\nBack in orlesk-build; the trial is in %s, a transcript orlesk-check --play passes.\n",
-            record.c_str());
+        say("\nBack in orlesk-build; the trial is in %s, a transcript orlesk-check --play passes%s.\n",
+            record.c_str(), unsaved() ? " once the edits are saved" : "");
     showroom(ed.here);
     return true;
 }

@@ -24,7 +24,7 @@ struct grid {
     int start = 0, steps = 0;
     std::map<cell, int> at;
     std::map<int, cell> where;
-    std::vector<int> loose;  // in number order
+    std::vector<int> loose;  // in number order: a step up or down from it, or their cell taken
     int minx = 0, maxx = 0, miny = 0, maxy = 0;
 };
 
@@ -43,7 +43,7 @@ grid place(const worldview &w, int start, int steps, const std::vector<bool> &do
     g.steps = steps;
     g.at[{0, 0}] = start;
     g.where[start] = {0, 0};
-    std::vector<int> todo = {start}, dist(w.nrooms + 1, -1);
+    std::vector<int> todo = {start}, dist(w.nrooms + 1, -1), contended;
     dist[start] = 0;
     for (size_t i = 0; i < todo.size(); i++) {
         int r = todo[i];
@@ -54,8 +54,10 @@ grid place(const worldview &w, int start, int steps, const std::vector<bool> &do
             if (!isroom(w, t) || done[t] || g.where.count(t))
                 continue;
             cell c = {g.where[r].first + DX[k], g.where[r].second + DY[k]};
-            if (g.at.count(c))
+            if (g.at.count(c)) {
+                contended.push_back(t);
                 continue;
+            }
             g.at[c] = t;
             g.where[t] = c;
             dist[t] = dist[r] + 1;
@@ -66,24 +68,19 @@ grid place(const worldview &w, int start, int steps, const std::vector<bool> &do
         g.minx = std::min(g.minx, c.first), g.maxx = std::max(g.maxx, c.first);
         g.miny = std::min(g.miny, c.second), g.maxy = std::max(g.maxy, c.second);
     }
-    // Every way counts a step for the rooms near enough to list.
-    std::vector<int> near = {start}, d(w.nrooms + 1, -1);
-    d[start] = 0;
-    for (size_t i = 0; i < near.size(); i++) {
-        int r = near[i];
-        if (d[r] >= steps)
-            continue;
-        for (int k = 1; k <= NDIRS; k++) {
+    // Listed: the rooms a step up or down from the grid, and those whose
+    // cell another took, that no other way brought onto it.
+    for (int t : contended)
+        if (!g.where.count(t))
+            g.loose.push_back(t);
+    for (auto &[r, c] : g.where)
+        for (int k = 5; k <= NDIRS && dist[r] < steps; k++) {
             int t = w.exits[r][k];
-            if (isroom(w, t) && !done[t] && d[t] < 0) {
-                d[t] = d[r] + 1;
-                near.push_back(t);
-            }
+            if (isroom(w, t) && !done[t] && !g.where.count(t))
+                g.loose.push_back(t);
         }
-    }
-    for (int r = 1; r <= w.nrooms; r++)
-        if (d[r] >= 0 && !g.where.count(r))
-            g.loose.push_back(r);
+    std::sort(g.loose.begin(), g.loose.end());
+    g.loose.erase(std::unique(g.loose.begin(), g.loose.end()), g.loose.end());
     return g;
 }
 
@@ -284,7 +281,7 @@ void drawlists(const worldview &w, const grid &g, bool whole, int here, int colu
             l += sep + std::string(dirs[k].name) + " " + (t == BLOCKED ? "the void" : std::to_string(t));
             sep = ", ";
         }
-        out += l + "\n";
+        out += l + (*sep == ' ' ? " none\n" : "\n");
     }
 }
 
