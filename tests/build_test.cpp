@@ -227,11 +227,11 @@ TEST_P(RoundTrip, DigKeepsTheOtherRooms)
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, n + 1);
     for (int q = 1; q <= n; q++) {
-        EXPECT_EQ(m.body[q], before.body[q]) << q;
+        EXPECT_EQ(bodytext(m.body[q]), bodytext(before.body[q])) << q;
         for (int k = 1; k <= 6; k++)
             EXPECT_EQ(m.w.exits[q][k], q == 1 && k == free ? n + 1 : before.w.exits[q][k]) << q << " " << k;
     }
-    EXPECT_EQ(m.body[n + 1], "A dug room.\n");
+    EXPECT_EQ(bodytext(m.body[n + 1]), "A dug room.\n");
     // The new lines end as the file's lines do; everything before them is kept.
     std::string room = read_file(d + "/room.dat");
     std::string nl = eol_of(f["room.dat"]);
@@ -275,7 +275,7 @@ const effect effects[] = {
          ASSERT_EQ(m.w.nrooms, 5);
          EXPECT_EQ(m.w.exits[4][1], 5);
          EXPECT_EQ(m.w.exits[5][2], 4);
-         EXPECT_EQ(m.body[5], "The tower.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "The tower.\n");
      }},
     {"dig_walks_there", "dig up Loft.\ndig east Attic.", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 6);
@@ -288,18 +288,18 @@ const effect effects[] = {
          EXPECT_EQ(m.w.exits[4][6], 5);
          EXPECT_EQ(m.w.exits[5], std::vector<int>({0, 0, 0, 0, 0, 1, 0}));
          EXPECT_EQ(m.w.note[4], " one-way: down to 5");
-         EXPECT_EQ(m.body[5], "A slide.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A slide.\n");
          EXPECT_NE(f.at("room.dat").find("~ one-way: down to 5\n"), std::string::npos);
      }},
     {"dig_one_way_unnamed", "goto 4\ndig north one-way\nlink south 4", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[5], "A new room.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A new room.\n");
          EXPECT_EQ(m.w.note[4], "");
      }},
     {"name", "goto 3\nname The third room.", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[3], "The third room.\nIts text.\n");
+         EXPECT_EQ(bodytext(m.body[3]), "The third room.\nIts text.\n");
      }},
     {"desc", "goto 2\ndesc\nFirst line of text.\n\n..dotted\n.", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[2], "Room 2.\nFirst line of text.\n\n.dotted\n");
+         EXPECT_EQ(bodytext(m.body[2]), "Room 2.\nFirst line of text.\n\n.dotted\n");
      }},
     {"note", "goto 2\nnote the second room", [](const meaning &m, const files &f) {
          EXPECT_EQ(m.w.note[2], " the second room");
@@ -335,14 +335,14 @@ const effect effects[] = {
      }},
     {"delroom", "goto 1\nlink north 4\ngoto 3\ndelroom\ngoto 2\nlink east 3", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 3);
-         EXPECT_EQ(m.body[3], "Room 4.\nIts text.\n");
+         EXPECT_EQ(bodytext(m.body[3]), "Room 4.\nIts text.\n");
          EXPECT_EQ(m.w.exits[1][1], 3);
          EXPECT_EQ(m.w.exits[2][4], 3);
          EXPECT_EQ(m.w.exits[3][3], 2);
      }},
     {"undo_redo", "dig up A.\nname B.\nundo\nundo\nredo", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 5);
-         EXPECT_EQ(m.body[5], "A.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A.\n");
      }},
 };
 
@@ -372,7 +372,7 @@ TEST(Delroom, RenumbersEveryFileOfAFiftyRoomWorld)
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 49);
     for (int q = 1; q <= 49; q++)
-        EXPECT_EQ(m.body[q], before.body[q < 25 ? q : q + 1]) << q;
+        EXPECT_EQ(bodytext(m.body[q]), bodytext(before.body[q < 25 ? q : q + 1])) << q;
     EXPECT_EQ(m.w.exits[24][4], 0);  // into the deleted room
     EXPECT_EQ(m.w.exits[25][3], 0);
     EXPECT_EQ(m.w.exits[25][4], 26);  // old 26 east to 27
@@ -484,7 +484,7 @@ TEST(Limits, ARoomLineHolds78Characters)
     std::string d = make_dir(row_world(3));
     result r = build(d, "goto 2\nname " + l78 + "\ndesc\n" + l78 + "\n.\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readback(d).body[2], l78 + "\n" + l78 + "\n");
+    EXPECT_EQ(bodytext(readback(d).body[2]), l78 + "\n" + l78 + "\n");
     r = build(d, "goto 2\nname " + l79 + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("79 characters, more than the 78 a line holds: break it in two"), std::string::npos);
@@ -745,7 +745,7 @@ TEST(Save, AFileChangedOnDiskIsNotOverwritten)
         std::ofstream(d + "/room.dat", std::ios::binary) << "~\nOverwritten.\n~\n_\n";
         b.send("save!\n");
         EXPECT_EQ(b.finish(), 0) << b.all();
-        EXPECT_EQ(readback(d).body[3], "Third.\nIts text.\n");
+        EXPECT_EQ(bodytext(readback(d).body[3]), "Third.\nIts text.\n");
     }
     fs::remove_all(d);
 }
@@ -792,7 +792,7 @@ void killed_after_twenty(int sig)
     ASSERT_EQ(r.status, 0) << r.err;
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 13);
-    EXPECT_EQ(m.body[13], "Floor 20 renamed.\n");
+    EXPECT_EQ(bodytext(m.body[13]), "Floor 20 renamed.\n");
     EXPECT_EQ(m.w.exits[12][5], 13);
     fs::remove_all(d);
 }
@@ -813,7 +813,7 @@ TEST(Journal, AFailingScriptAfterAReplayKeepsTheReplayedEdits)
     ASSERT_EQ(r.status, 0) << r.err;
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 4);
-    EXPECT_EQ(m.body[4], "Loft.\n");  // not the failed script's Attic
+    EXPECT_EQ(bodytext(m.body[4]), "Loft.\n");  // not the failed script's Attic
     fs::remove_all(d);
 }
 
@@ -955,7 +955,7 @@ TEST(Save, NewErrorsNeedBangMisreadsNever)
     EXPECT_EQ(load(d), f);
     // The world in the editor no longer what the files would read as.
     meaning shown = ed.m;
-    ed.m.body[2] = "Something else.\n";
+    ed.m.body[2] = bodyof("Something else.\n");
     EXPECT_FALSE(save_world(true));
     EXPECT_EQ(load(d), f);
     EXPECT_EQ(strays(d), 0);
@@ -979,7 +979,7 @@ TEST(Save, ALinkedFileKeepsItsLinkAndItsFileGetsTheText)
     result r = build(d, "goto 2\nname Linked.\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(d + "/room.dat"));
-    EXPECT_EQ(readback(d).body[2], "Linked.\nIts text.\n");
+    EXPECT_EQ(bodytext(readback(d).body[2]), "Linked.\nIts text.\n");
     EXPECT_EQ(fs::status(shared + "/rooms.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(strays(shared), 0);
@@ -998,7 +998,7 @@ TEST(Save, BackupsKeepSeveralGenerations)
     for (const auto &e : fs::directory_iterator(d + "/.orlesk-build/backup"))
         gens += e.is_directory();
     EXPECT_EQ(gens, 5);
-    EXPECT_EQ(readback(d + "/.orlesk-build/backup/7").body[2], "Name 5.\nIts text.\n");
+    EXPECT_EQ(bodytext(readback(d + "/.orlesk-build/backup/7").body[2]), "Name 5.\nIts text.\n");
     fs::remove_all(d);
 }
 

@@ -17,8 +17,42 @@ session ed;
 
 const texts &ed_world() { return ed.now; }
 
-// The changes from a to b, one delta per file that differs: the bytes
-// between what the two texts share at their start and at their end.
+// x[i, xe) turned into y[j, ye) as deltas in order, each `at` where it
+// begins in y: a delroom renumbers every later separator, and one delta
+// from the room to the file's end would keep the rest of the file as
+// history. After each difference the next bytes of y are looked for a
+// little way on in x; past a few thousand differences, or when they are not
+// found, the rest is one delta.
+static void hunks(int f, const std::string &x, size_t i, size_t xe, const std::string &y, size_t j,
+                  size_t ye, std::vector<delta> &out)
+{
+    constexpr size_t W = 64, REACH = 1 << 20;
+    for (int n = 0;; n++) {
+        while (i < xe && j < ye && x[i] == y[j])
+            i++, j++;
+        if (i == xe || j == ye)
+            break;
+        size_t k = std::string::npos, d = 1;
+        for (; n < 4096 && j + d + W <= ye && d <= REACH; d *= 2) {
+            size_t end = std::min(xe, i + REACH + W);
+            const void *hit = memmem(x.data() + i, end - i, y.data() + j + d, W);
+            if (hit) {
+                k = (size_t)((const char *)hit - x.data());
+                break;
+            }
+        }
+        if (k == std::string::npos)
+            break;
+        out.push_back({f, j, x.substr(i, k - i), y.substr(j, d)});
+        i = k;
+        j += d;
+    }
+    if (i < xe || j < ye)
+        out.push_back({f, j, x.substr(i, xe - i), y.substr(j, ye - j)});
+}
+
+// The changes from a to b, the deltas of each file that differs: where the
+// two texts part after what they share at their start and end.
 static std::vector<delta> deltas(const texts &a, const texts &b)
 {
     std::vector<delta> out;
@@ -27,30 +61,50 @@ static std::vector<delta> deltas(const texts &a, const texts &b)
             continue;
         static const std::string none;
         const std::string &x = a.f[f] ? *a.f[f] : none, &y = b.f[f] ? *b.f[f] : none;
-        size_t p = 0, n = std::min(x.size(), y.size());
-        while (p < n && x[p] == y[p])
-            p++;
-        size_t q = 0;
-        while (q < n - p && x[x.size() - 1 - q] == y[y.size() - 1 - q])
-            q++;
-        out.push_back({f, p, x.substr(p, x.size() - p - q), y.substr(p, y.size() - p - q), !a.f[f], !b.f[f]});
+        size_t p = 0, q = 0;
+        shared_ends(x, y, p, q);
+        size_t first = out.size();
+        if (!a.f[f] || !b.f[f])
+            out.push_back({f, p, x.substr(p, x.size() - p - q), y.substr(p, y.size() - p - q)});
+        else
+            hunks(f, x, p, x.size() - q, y, p, y.size() - q, out);
+        if (out.size() == first)
+            out.push_back({f, p, "", ""});
+        out[first].wasnone = !a.f[f];
+        out[first].nownone = !b.f[f];
     }
     return out;
 }
 
-// The world with the deltas applied forward, or taken back.
+// The world with the deltas applied forward, or taken back. A file's
+// deltas come in order, each `at` where it begins in the later text.
 static texts applied(const texts &t, const std::vector<delta> &ds, bool back)
 {
     texts out = t;
-    for (const delta &d : ds) {
-        if (back ? d.wasnone : d.nownone) {
-            out.f[d.f] = nullptr;
+    for (size_t a = 0, b; a < ds.size(); a = b) {
+        for (b = a; b < ds.size() && ds[b].f == ds[a].f;)
+            b++;
+        const delta &head = ds[a];
+        if (back ? head.wasnone : head.nownone) {
+            out.f[head.f] = nullptr;
             continue;
         }
-        std::string s = out.f[d.f] ? *out.f[d.f] : std::string();
-        const std::string &from = back ? d.now : d.was, &to = back ? d.was : d.now;
-        s.replace(d.at, from.size(), to);
-        out.f[d.f] = maketext(std::move(s));
+        static const std::string none;
+        const std::string &src = out.f[head.f] ? *out.f[head.f] : none;
+        std::string s;
+        size_t from = 0;
+        long grown = 0;  // what the deltas before have added to the later text
+        for (size_t k = a; k < b; k++) {
+            const delta &d = ds[k];
+            const std::string &gone = back ? d.now : d.was, &put = back ? d.was : d.now;
+            size_t at = back ? d.at : (size_t)((long)d.at - grown);
+            s.append(src, from, at - from);
+            s += put;
+            from = at + gone.size();
+            grown += (long)d.now.size() - (long)d.was.size();
+        }
+        s.append(src, from, std::string::npos);
+        out.f[head.f] = maketext(std::move(s));
     }
     return out;
 }
@@ -262,7 +316,7 @@ static void setstate(int to)
     meaning before = std::move(ed.m);
     ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
     ed.cur = to;
-    ed.m = readworld(ed_world());
+    ed.m = readworld(ed_world(), &before);
     shownew(before, ed.m);
     if (ed.here > ed.m.w.nrooms)
         ed.here = 1;
@@ -280,7 +334,8 @@ bool apply_edit(const texts &next, const std::string &line,
         say("That is so already: nothing changed.\n");
         return false;
     }
-    meaning after = readworld(next);
+    disk_shown();
+    meaning after = readworld(next, &ed.m);
     std::string why = after.fatal ? "the game could not load the world it makes" : verify(ed.m, after);
     if (!why.empty()) {
         edplat_texts(ed_world());

@@ -45,16 +45,46 @@ struct thing {
     bool mobile = false;  // an NPC type that wanders
     std::string title;
 };
+// A room's whole text as the game prints it, read when first asked for:
+// until then it is known by the bytes of room.dat it is read from, and
+// rooms in the same bytes show the same text.
+struct roombody {
+    ftext file;             // the room file's text; null for a text given whole
+    long from = 0, to = 0;  // the bytes of it the room is read from
+    mutable ftext text;     // as printed, once read
+};
+using bodyref = std::shared_ptr<const roombody>;
+bodyref bodyof(std::string printed);
+const std::string &bodytext(const bodyref &b);
+bool same_body(const bodyref &a, const bodyref &b);
+
 struct meaning {
     worldview w;                     // the checker's: rooms, exits, notes, lines, report
     bool fatal = false;              // a reader ended the program: the world cannot be played
-    std::vector<std::string> body;   // [room] the whole text as the game prints it
+    std::vector<bodyref> body;       // [room] the whole text as the game prints it
     std::vector<thing> objs, npcs;   // objects, NPC types, in file order
+    // Where each room's text lies in room.dat, as the reader found it, and
+    // the text it was found in: a later world whose room lies in the same
+    // bytes shares its body instead of reading it again.
+    std::vector<std::pair<long, long>> span;
+    ftext rooms;
 };
-meaning readworld(const texts &t);
+// `had`: the meaning of a world before, whose rooms' bodies may be shared.
+meaning readworld(const texts &t, const meaning *had = nullptr);
+// The meaning of the files on disk (ed.disk): kept from when they were the
+// world shown, else read once and kept while they stay the same texts.
+const meaning &disk_meaning();
+void disk_shown();  // the world shown is the world on disk: its meaning is kept
+// How many bytes a and b share at their start, and after that at their end.
+void shared_ends(const std::string &a, const std::string &b, size_t &pre, size_t &suf);
 // The files of a folder, some names standing for other files.
-meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths);
-meaning readsource();  // from the source the editor's machine is set to
+// `known`: the texts some of those files were just compared equal to, byte
+// for byte; a room in such a file is known by its bytes, not read again.
+meaning readfolder(const std::string &dir, const std::array<std::string, NFILES> &paths,
+                   const texts &known = {});
+// From the source the editor's machine is set to; `rooms`: room.dat's text
+// when it is known to be so.
+meaning readsource(const meaning *had = nullptr, ftext rooms = nullptr);
 // The first difference of what the readers find in two worlds, "" for none:
 // rooms, texts, notes, exits, objects' and NPCs' rooms.
 std::string differs(const meaning &want, const meaning &got);
@@ -64,13 +94,19 @@ std::string differs(const meaning &want, const meaning &got);
 // names stand for other files (the save's read-back).
 void edplat_texts(const texts &t);
 void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &paths);
+// The memory text file f is read from, null when the files come from a folder.
+ftext edplat_text(int f);
+// Reads from t for a while, then from what was being read before.
+void edplat_push(const texts &t);
+void edplat_pop();
 // Output shown on the terminal (a room) instead of captured.
 void edplat_show(bool on);
 
 // ---- the session ----
-// What one edit changed in one file: the bytes [at, at + was.size())
-// became `now`. Undo and redo apply these, so the history of a 20 MB
-// room.dat holds only what each edit changed.
+// A piece of what one edit changed in one file: `was` became `now`, which
+// begins at `at` in the file after the edit. A file's pieces come in order,
+// so the history of a 20 MB room.dat holds only what each edit changed
+// (a delroom: the room and the renumbered separator lines).
 struct delta {
     int f;
     size_t at;

@@ -314,7 +314,7 @@ bool c_rooms(const std::string &args)
     std::string want = lower(args);
     int shown = 0;
     for (int r = 1; r <= ed.m.w.nrooms; r++) {
-        if (!want.empty() && lower(ed.m.body[r]).find(want) == std::string::npos &&
+        if (!want.empty() && lower(bodytext(ed.m.body[r])).find(want) == std::string::npos &&
             lower(ed.m.w.note[r]).find(want) == std::string::npos)
             continue;
         say("%4d  %-44.44s %s\n", r, brief_of(r).c_str(), exitsummary(r).c_str());
@@ -445,7 +445,7 @@ bool c_dig(const std::string &args)
         if (!oneway)
             want.w.exits[n + 1][dirs[k].opposite] = here;
         want.w.note = notes;
-        want.body.push_back(brief + "\n");
+        want.body.push_back(bodyof(brief + "\n"));
         return differs(want, after);
     });
     if (ok && oneway)
@@ -465,6 +465,23 @@ void textlines(int r, int &first, int &end)
     end = ed.m.w.sepline[r + 1];
 }
 
+// Where room r's text lines lie in room.dat as it stands, bytes [a, b):
+// the room index's span, when each end begins a line. It spares indexing
+// every line of a file of hundreds of megabytes; false: count the lines.
+static bool textbytes(int r, size_t &a, size_t &b)
+{
+    const ftext &t = ed_world().f[F_ROOM];
+    if (!t || ed.m.rooms != t || r < 1 || r >= (int)ed.m.span.size() || ed.m.span[r].first < 0)
+        return false;
+    a = (size_t)ed.m.span[r].first;
+    b = (size_t)ed.m.span[r].second;
+    const std::string &s = *t;
+    auto begins = [&s](size_t i) {
+        return i == 0 || s[i - 1] == '\n' || (s[i - 1] == '\r' && (i >= s.size() || s[i] != '\n'));
+    };
+    return a <= b && b <= s.size() && begins(a) && begins(b);
+}
+
 bool settext(int r, const std::vector<std::string> &lines, const std::string &line, const std::string &done)
 {
     int first, end;
@@ -478,10 +495,20 @@ bool settext(int r, const std::vector<std::string> &lines, const std::string &li
         with += l + nl;
         body += l + "\n";
     }
-    next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
+    size_t a, b;
+    if (textbytes(r, a, b)) {
+        std::string t;
+        t.reserve(rt.size() - (b - a) + with.size());
+        t.append(rt, 0, a);
+        t += with;
+        t.append(rt, b, std::string::npos);
+        next.f[F_ROOM] = maketext(std::move(t));
+    } else {
+        next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
+    }
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
-        want.body[r] = body;
+        want.body[r] = bodyof(body);
         return differs(want, after);
     });
     if (ok)
@@ -494,8 +521,16 @@ std::vector<std::string> rawlines(int r)
     int first, end;
     textlines(r, first, end);
     const std::string &rt = text_of(ed_world(), F_ROOM);
-    std::vector<size_t> ls = linestarts(rt);
     std::vector<std::string> out;
+    size_t a, b;
+    if (textbytes(r, a, b)) {
+        std::string t = rt.substr(a, b - a);
+        std::vector<size_t> ls = linestarts(t);
+        for (int i = 1; i <= nlines(ls); i++)
+            out.push_back(line_at(t, ls, i));
+        return out;
+    }
+    std::vector<size_t> ls = linestarts(rt);
     for (int i = first; i < end; i++)
         out.push_back(line_at(rt, ls, i));
     return out;

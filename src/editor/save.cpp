@@ -193,6 +193,7 @@ std::string read_file(const std::string &path, bool &ok)
         return "";
     }
     std::string s;
+    s.reserve((size_t)st.st_size);  // one allocation for the file as it is now
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -308,9 +309,13 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
     }
     // The game's readers must find in the new files what the builder saw.
     std::array<std::string, NFILES> paths;
-    for (size_t i = 0; i < files.size(); i++)
+    texts known;  // what each scratch file was just compared equal to
+    for (size_t i = 0; i < files.size(); i++) {
         paths[files[i].first] = made[i];
-    meaning got = readfolder(dir, paths);
+        if (!ed.hist.empty() && ed_world().f[files[i].first] && *ed_world().f[files[i].first] == files[i].second)
+            known.f[files[i].first] = ed_world().f[files[i].first];
+    }
+    meaning got = readfolder(dir, paths, known);
     if (!ed.hist.empty()) {
         std::string d = differs(ed.m, got);
         if (!d.empty() || got.fatal != ed.m.fatal) {
@@ -460,8 +465,7 @@ static bool handedited(const std::vector<int> &hand)
 // before; its numbers do not count, since a deleted room renumbers old ones.
 static bool no_new_errors()
 {
-    meaning old = readworld(ed.disk);
-    edplat_texts(ed_world());
+    const meaning &old = disk_meaning();
     auto kind = [](const diagnostic &d) {
         std::string k = d.file + ":";
         for (char c : d.msg)

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "world/world.h"
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -525,6 +527,23 @@ bool c_map(const std::string &args)
     return true;
 }
 
+// The world as it stands, written plainly into the trial's fresh folder:
+// nothing there outlives the trial, so it needs none of the save's syncs
+// and read-back. "" or the error.
+std::string trial_files(const std::string &dir)
+{
+    for (int f = 0; f < NFILES; f++) {
+        if (!ed_world().f[f])
+            continue;
+        std::string path = dir + "/" + filenames[f];
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && writeall(fd, *ed_world().f[f]);
+        if (fd < 0 || close(fd) != 0 || !ok)
+            return "cannot write the trial's " + std::string(filenames[f]) + ": " + strerror(errno);
+    }
+    return "";
+}
+
 bool c_play(const std::string &args)
 {
     // play --record FILE: the trial written down as a transcript.
@@ -547,11 +566,7 @@ bool c_play(const std::string &args)
     if (!mkdtemp(name.data()))
         return fail("Cannot make a folder for the trial in %s: %s.", base.c_str(), strerror(errno));
     std::string dir = name.data();
-    std::vector<std::pair<int, std::string>> files;
-    for (int f = 0; f < NFILES; f++)
-        if (ed_world().f[f])
-            files.push_back({f, *ed_world().f[f]});
-    std::string why = write_files(dir, files);
+    std::string why = trial_files(dir);
     // The trial's own character, never the builder's player.dat.
     if (why.empty()) {
         FILE *p = fopen((dir + "/player.dat").c_str(), "w");
