@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,17 +258,59 @@ static void shownew(const meaning &before, const meaning &after)
     }
 }
 
-static void setstate(int to)
+// ---- the history: the one place that makes, moves and saves it ----
+
+void history_open(const texts &t)
+{
+    ed.disk = t;
+    ed.now = t;
+    ed.hist = {{{}, "open"}};
+    ed.cur = ed.savedat = 0;
+    ed.m = readworld(t);
+}
+
+static void history_made(const texts &next, meaning after, const std::string &line)
+{
+    ed.hist.resize(ed.cur + 1);
+    if (ed.savedat > ed.cur)
+        ed.savedat = -1;  // the saved state can no longer be reached by redo
+    ed.hist.push_back({deltas(ed.now, next), line, ed.cmdroom, -1});
+    ed.now = next;
+    meaning before = std::move(ed.m);
+    ed.cur++;
+    ed.m = std::move(after);
+    shownew(before, ed.m);
+}
+
+// The state `step` away (-1 undo, +1 redo): its texts; false when there is none.
+static bool history_peek(int step, texts &to)
+{
+    int at = ed.cur + step;
+    if (at < 0 || at >= (int)ed.hist.size())
+        return false;
+    to = step < 0 ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[at].d, false);
+    return true;
+}
+
+static void history_move(int step, const texts &to)
 {
     meaning before = std::move(ed.m);
-    ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
-    ed.cur = to;
+    ed.now = to;
+    ed.cur += step;
     ed.m = readworld(ed_world());
     shownew(before, ed.m);
-    if (ed.here > ed.m.w.nrooms)
-        ed.here = 1;
-    if (ed.before > ed.m.w.nrooms)
-        ed.before = ed.here;
+}
+
+void history_saved()
+{
+    ed.disk = ed_world();
+    ed.savedat = ed.cur;
+}
+
+void history_room(int room)
+{
+    if (ed.cur > 0 && ed.hist[ed.cur].after < 0)
+        ed.hist[ed.cur].after = room;
 }
 
 bool apply_edit(const texts &next, const std::string &line,
@@ -291,15 +334,7 @@ bool apply_edit(const texts &next, const std::string &line,
         return fail("Not done: the journal in %s cannot be written, so the edit could be lost.",
                     tooldir(ed.dir).c_str());
     }
-    ed.hist.resize(ed.cur + 1);
-    if (ed.savedat > ed.cur)
-        ed.savedat = -1;  // the saved state can no longer be reached by redo
-    ed.hist.push_back({deltas(ed.now, next), line});
-    ed.now = next;
-    meaning before = std::move(ed.m);
-    ed.cur++;
-    ed.m = std::move(after);
-    shownew(before, ed.m);
+    history_made(next, std::move(after), line);
     return true;
 }
 
@@ -310,27 +345,146 @@ static std::string firstline(const std::string &s)
     return s.substr(0, s.find('\n'));
 }
 
-static bool c_undo(const std::string &)
+// A text in one journal line: backslashes, line ends and other control
+// characters as escapes.
+static std::string escaped(const std::string &s)
 {
-    if (ed.cur == 0)
-        return fail("Nothing to undo.");
-    if (!journal_add("undo"))
-        return fail("Not done: the journal cannot be written.");
-    say("Undone: %s\n", firstline(ed.hist[ed.cur].line).c_str());
-    setstate(ed.cur - 1);
+    std::string o;
+    for (unsigned char c : s) {
+        if (c == '\\')
+            o += "\\\\";
+        else if (c == '\n')
+            o += "\\n";
+        else if (c == '\r')
+            o += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char b[8];
+            snprintf(b, sizeof b, "\\x%02x", c);
+            o += b;
+        } else
+            o += (char)c;
+    }
+    return o;
+}
+
+static bool unescaped(const std::string &s, std::string &o)
+{
+    o.clear();
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '\\') {
+            o += s[i];
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        if (s[i] == 'n')
+            o += '\n';
+        else if (s[i] == 'r')
+            o += '\r';
+        else if (s[i] == '\\')
+            o += '\\';
+        else if (s[i] == 'x' && i + 2 < s.size() && isxdigit((unsigned char)s[i + 1]) &&
+                 isxdigit((unsigned char)s[i + 2])) {
+            o += (char)strtol(s.substr(i + 1, 2).c_str(), nullptr, 16);
+            i += 2;
+        } else
+            return false;
+    }
     return true;
 }
 
-static bool c_redo(const std::string &)
+// An undo or redo as the journal keeps it: what it did to the files, so
+// that a replay onto any world that held them makes it again, whatever
+// became of the history: "undo = ROOM WHAT", then per changed file
+// "FILE AT [new|gone]", "-WAS", "+NOW", and a closing ".".
+static std::string effectline(const char *word, const texts &from, const texts &to, int room,
+                              const std::string &what)
 {
-    if (ed.cur + 1 >= (int)ed.hist.size())
-        return fail("Nothing to redo.");
-    if (!journal_add("redo"))
-        return fail("Not done: the journal cannot be written.");
-    say("Redone: %s\n", firstline(ed.hist[ed.cur + 1].line).c_str());
-    setstate(ed.cur + 1);
+    std::string line = std::string(word) + " = " + std::to_string(room) + " " + what;
+    for (const delta &d : deltas(from, to))
+        line += "\n" + std::string(filenames[d.f]) + " " + std::to_string(d.at) +
+                (d.wasnone ? " new" : d.nownone ? " gone" : "") + "\n-" + escaped(d.was) + "\n+" + escaped(d.now);
+    return line + "\n.";
+}
+
+// A journalled effect replayed: the patch read and applied where its old
+// bytes stand, else refused.
+static bool replay_effect(const char *word, const std::string &args)
+{
+    std::istringstream head(args.substr(1));
+    int room = 0;
+    head >> room;
+    std::string what;
+    std::getline(head, what);
+    what = trim(what);
+    texts next = ed_world();
+    std::string l;
+    bool fits = true;
+    while (readline("", l) && l != ".") {
+        std::istringstream fl(l);
+        std::string name, flag, was, now, a, b;
+        size_t at = 0;
+        fl >> name >> at >> flag;
+        int f = (int)(std::find_if(filenames, filenames + NFILES, [&](const char *n) { return name == n; }) -
+                      filenames);
+        if (!readline("", a) || !readline("", b) || a.empty() || b.empty() || a[0] != '-' || b[0] != '+' ||
+            f == NFILES || !unescaped(a.substr(1), was) || !unescaped(b.substr(1), now)) {
+            fits = false;
+            break;
+        }
+        std::string t = next.f[f] ? *next.f[f] : "";
+        if (flag == "new" ? (bool)next.f[f] : !next.f[f] || at > t.size() || t.compare(at, was.size(), was) != 0) {
+            fits = false;
+            continue;
+        }
+        if (flag == "gone") {
+            next.f[f] = nullptr;
+            continue;
+        }
+        t.replace(at, was.size(), now);
+        next.f[f] = maketext(std::move(t));
+    }
+    if (!fits)
+        return fail("Not done: the journal's %s of %s does not fit the world as it stands.", word, what.c_str());
+    std::string line = effectline(word, ed_world(), next, room, what);
+    if (!apply_edit(next, line, [](const meaning &, const meaning &) { return std::string(); }))
+        return false;
+    if (room >= 1 && room <= ed.m.w.nrooms)
+        ed.here = room;
     return true;
 }
+
+// Undo (-1) or redo (+1): journalled as its effect, then made; the builder
+// is taken to the room the edit was made in (undo) or left in (redo).
+static bool step(int dir, const std::string &args)
+{
+    const char *word = dir < 0 ? "undo" : "redo";
+    if (!args.empty() && args[0] == '=' && ed.replaying)
+        return replay_effect(word, args);
+    if (!args.empty())
+        return fail("%s takes no words (type help %s).", word, word);
+    texts to;
+    if (!history_peek(dir, to))
+        return fail(dir < 0 ? "Nothing to undo." : "Nothing to redo.");
+    const state &s = ed.hist[dir < 0 ? ed.cur : ed.cur + 1];
+    std::string what = firstline(s.line);
+    int room = dir < 0 ? s.room : s.after > 0 ? s.after : s.room;
+    if (!journal_add("@" + std::to_string(ed.cmdroom) + " " + effectline(word, ed_world(), to, room, what)))
+        return fail("Not done: the journal in %s cannot be written, so the %s could be lost.",
+                    tooldir(ed.dir).c_str(), word);
+    say("%s: %s\n", dir < 0 ? "Undone" : "Redone", what.c_str());
+    history_move(dir, to);
+    ed.before = ed.here;
+    ed.here = room >= 1 && room <= ed.m.w.nrooms ? room : 1;
+    if (ed.before > ed.m.w.nrooms)
+        ed.before = ed.here;
+    if (!ed.script && !ed.replaying)
+        showroom(ed.here);
+    return true;
+}
+
+static bool c_undo(const std::string &args) { return step(-1, args); }
+static bool c_redo(const std::string &args) { return step(+1, args); }
 
 static bool c_changes(const std::string &)
 {
@@ -651,6 +805,7 @@ bool run_line(const std::string &raw)
     if (!c)
         return fail("Unknown command %s; type help for the list.", word.c_str());
     bool ok = c->run(args);
+    history_room(ed.here);
     for (const std::string &n : news)
         say("%s\n", n.c_str());
     news.clear();
@@ -666,8 +821,18 @@ int run_feed(std::vector<std::string> lines)
     ed.replaying = true;
     int failed = 0;
     std::string l;
-    while (readline("", l))
-        failed += run_line(l) ? 0 : 1;
+    int entry = 0;
+    while (readline("", l)) {
+        entry++;
+        if (run_line(l))
+            continue;
+        failed++;
+        std::string msg = "the journal's edit " + std::to_string(entry) + " (" + firstline(l) + ") failed";
+        if (ed.script)
+            fprintf(stderr, "orlesk-build: %s\n", msg.c_str());
+        else
+            say("That was %s.\n", msg.c_str());
+    }
     ed.replaying = false;
     feed = outer;
     feedat = at;

@@ -10,11 +10,7 @@ bool load_world()
         if (ok)
             t.f[f] = maketext(std::move(s));
     }
-    ed.disk = t;
-    ed.now = t;
-    ed.hist = {{{}, "open"}};
-    ed.cur = ed.savedat = 0;
-    ed.m = readworld(t);
+    history_open(t);
     if (ed.here > ed.m.w.nrooms)
         ed.here = ed.before = 1;
     return ed.m.w.rooms && !ed.m.fatal && ed.m.w.nrooms >= 1;
@@ -29,7 +25,12 @@ bool reload_replay()
         return fail("The files on disk cannot be loaded now (type check after mending them).");
     journal_setaside();
     int failed = run_feed(lines);
-    journal_replayed();
+    // The whole list stays beside the journal until a save, when edits failed.
+    if (failed == 0)
+        journal_replayed();
+    else
+        say("The whole list of the earlier edits stays in %s/journal.old until the next save.\n",
+            tooldir(ed.dir).c_str());
     say("Loaded the files anew and replayed the unsaved edits onto them%s; type save to save.\n",
         failed ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
     return failed == 0;
