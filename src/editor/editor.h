@@ -101,6 +101,7 @@ struct session {
     bool failed = false;       // a script's command failed
     bool replaying = false;    // journal entries are being replayed
     bool quit = false;
+    bool backedup = false;     // the files as loaded are in a backup
 };
 extern session ed;
 const texts &ed_world();
@@ -210,12 +211,13 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
 // ---- the editor's file calls and the one safe write (safe.cpp) ----
 // Every file call of the editor goes through these, so a test can make the
 // Nth of them (counted from fault_set, of one kind or of any) fail with
-// err, once or from then on.
+// err, once or from then on; two such plans at most stand at a time (a
+// fault, then a kill), until fault_clear.
 enum { FC_OPEN, FC_WRITE, FC_READ, FC_FSYNC, FC_FDATASYNC, FC_RENAME, FC_UNLINK, FC_MKDIR, FC_MKSTEMP,
-       FC_CLOSE, FC_ANY };
+       FC_CLOSE, FC_TRUNCATE, FC_ANY };
 void fault_set(long nth, int err, bool persist = false, int only = FC_ANY);
 void fault_clear();
-long fault_calls();  // the calls counted since fault_set
+long fault_calls();  // the calls the first plan counted
 int ed_open(const char *path, int flags, mode_t mode = 0);
 ssize_t ed_write(int fd, const void *p, size_t n);
 ssize_t ed_read(int fd, void *p, size_t n);
@@ -224,6 +226,7 @@ int ed_fdatasync(int fd);
 int ed_rename(const char *from, const char *to);
 int ed_unlink(const char *path);
 int ed_mkdir(const char *path, mode_t mode);
+int ed_ftruncate(int fd, off_t size);
 int ed_mkstemps(char *tmpl, int suffix);
 int ed_close(int fd);
 bool writeall(int fd, const std::string &s);  // the whole of s, or false

@@ -122,7 +122,7 @@ bool journal_add(const std::string &entry)
     }
     // A line half written would join the next one: it goes, or the journal
     // is remade whole with the next.
-    if (ftruncate(jfd, (off_t)written.size()) != 0 || lseek(jfd, 0, SEEK_END) != (off_t)written.size() ||
+    if (ed_ftruncate(jfd, (off_t)written.size()) != 0 || lseek(jfd, 0, SEEK_END) != (off_t)written.size() ||
         ed_fsync(jfd) != 0)
         broken = true;
     return false;
@@ -141,7 +141,7 @@ void journal_cut(off_t size)
     closejournal();
     int fd = ed_open(jpath().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-        if (ftruncate(fd, size) == 0)
+        if (ed_ftruncate(fd, size) == 0)
             ed_fsync(fd);
         ed_close(fd);
     }

@@ -18,27 +18,36 @@ struct faultplan {
     bool persist = false;
     int only = FC_ANY;
     long calls = 0;
-} plan;
+};
+// Two at most: a fault, and a kill (every call failing) later on.
+faultplan plans[2];
+int nplans = 0;
 
 // True when this call is to fail; errno is then set.
 bool faulty(int call)
 {
-    if (plan.only != FC_ANY && plan.only != call)
-        return false;
-    plan.calls++;
-    if (plan.nth <= 0 || plan.calls < plan.nth || (!plan.persist && plan.calls > plan.nth))
-        return false;
-    errno = plan.err;
-    return true;
+    bool fails = false;
+    for (int i = 0; i < nplans; i++) {
+        faultplan &p = plans[i];
+        if (p.only != FC_ANY && p.only != call)
+            continue;
+        p.calls++;
+        if (!fails && p.nth > 0 && p.calls >= p.nth && (p.persist || p.calls == p.nth)) {
+            errno = p.err;
+            fails = true;
+        }
+    }
+    return fails;
 }
 }  // namespace
 
 void fault_set(long nth, int err, bool persist, int only)
 {
-    plan = faultplan{nth, err, persist, only, 0};
+    if (nplans < 2)
+        plans[nplans++] = faultplan{nth, err, persist, only, 0};
 }
-void fault_clear() { plan = faultplan{}; }
-long fault_calls() { return plan.calls; }
+void fault_clear() { nplans = 0; }
+long fault_calls() { return nplans ? plans[0].calls : 0; }
 
 int ed_open(const char *path, int flags, mode_t mode)
 {
@@ -50,6 +59,7 @@ int ed_fsync(int fd) { return faulty(FC_FSYNC) ? -1 : fsync(fd); }
 int ed_fdatasync(int fd) { return faulty(FC_FDATASYNC) ? -1 : fdatasync(fd); }
 int ed_rename(const char *from, const char *to) { return faulty(FC_RENAME) ? -1 : rename(from, to); }
 int ed_unlink(const char *path) { return faulty(FC_UNLINK) ? -1 : unlink(path); }
+int ed_ftruncate(int fd, off_t size) { return faulty(FC_TRUNCATE) ? -1 : ftruncate(fd, size); }
 int ed_mkdir(const char *path, mode_t mode) { return faulty(FC_MKDIR) ? -1 : mkdir(path, mode); }
 int ed_mkstemps(char *tmpl, int suffix) { return faulty(FC_MKSTEMP) ? -1 : mkstemps(tmpl, suffix); }
 // A close that fails has closed the file all the same, as the kernel's does.

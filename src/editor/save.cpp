@@ -99,7 +99,6 @@ bool ownsub(const std::string &path)
 // Before the first save of a session: the files as loaded, in a new
 // generation of the backup folder; the oldest beyond KEEP go.
 constexpr int KEEP = 5;
-bool backedup;
 
 std::string backup(const std::string &dir, const texts &t)
 {
@@ -550,12 +549,12 @@ static bool no_new_errors()
 // The files as loaded, backed up once a session, before the first save.
 static bool backup_once()
 {
-    if (backedup)
+    if (ed.backedup)
         return true;
     std::string e = backup(ed.dir, ed.disk);
     if (!e.empty())
         return fail("Not saved: the backup of the files as loaded failed: %s.", e.c_str());
-    backedup = true;
+    ed.backedup = true;
     return true;
 }
 

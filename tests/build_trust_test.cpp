@@ -1,0 +1,327 @@
+// What orlesk-build promises a builder: nothing journalled is lost and
+// nothing is written outside the world's folder. Sessions run in-process,
+// a kill being the end of the session's memory (and, in the sweeps, every
+// file call failing from the Nth on); the program itself where its start
+// and its messages are the point.
+#include "fixture.h"
+#include "editor/editor.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The world as its files hold it, missing files as "-".
+std::vector<std::string> ondisk(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (int f = 0; f < NFILES; f++) {
+        std::string p = dir + "/" + filenames[f];
+        out.push_back(fs::exists(p) ? slurp(p) : "-");
+    }
+    return out;
+}
+
+std::vector<std::string> shown()
+{
+    std::vector<std::string> out;
+    for (int f = 0; f < NFILES; f++)
+        out.push_back(ed_world().f[f] ? *ed_world().f[f] : "-");
+    return out;
+}
+
+// A start of the editor as the program makes it: an interrupted save
+// finished, the files loaded, the journal replayed. False when one step failed.
+bool start(const std::string &dir, int *failed = nullptr)
+{
+    journal_forget();
+    ed = session{};
+    ed.dir = dir;
+    ed.script = true;
+    if (!recover_save(dir) || !load_world())
+        return false;
+    std::vector<std::string> lines;
+    bool same = false;
+    int bad = 0;
+    if (journal_pending(lines, same)) {
+        journal_setaside();
+        bad = run_feed(lines);
+        if (bad == 0)
+            journal_replayed();
+        else
+            journal_restore();
+    }
+    if (failed)
+        *failed = bad;
+    return bad == 0;
+}
+
+// Lines run as a script runs them (multi-line texts included).
+int run(const std::vector<std::string> &lines)
+{
+    bool was = ed.script;
+    int bad = run_feed(lines);
+    ed.script = was;
+    return bad;
+}
+
+// The end of a session with nothing more written: a kill.
+void kill_session() { journal_forget(); }
+
+std::string world()
+{
+    files f = tiny_world();
+    f.erase("player.dat");
+    return make_dir(f);
+}
+
+// ---- the journal through play, saves and failures ----
+
+TEST(BuildTrust, WritingAnotherFolderLeavesTheJournal)
+{
+    std::string dir = world();
+    ASSERT_TRUE(start(dir));
+    ASSERT_EQ(run({"dig west Alpha"}), 0);
+    auto want = shown();
+    // What play does: the world as it stands into a trial folder.
+    std::string trial = make_dir({});
+    std::vector<std::pair<int, std::string>> files;
+    for (int f = 0; f < NFILES; f++)
+        files.push_back({f, *ed_world().f[f]});
+    EXPECT_EQ(write_files(trial, files), "");
+    EXPECT_EQ(slurp(trial + "/ways.dat"), want[F_WAYS]);
+    kill_session();
+    ASSERT_TRUE(start(dir));
+    EXPECT_EQ(shown(), want);
+}
+
+// Undo and redo after a save replay onto the saved world: the session's
+// world comes back whole, and a replay that cannot is a failure.
+TEST(BuildTrust, UndoAndRedoAcrossASaveReplay)
+{
+    struct tcase {
+        const char *name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"undo a saved dig, dig again, describe",
+         {"dig west Alpha", "save", "undo", "dig west Beta", "desc", "Beta's hall.", "."}},
+        {"undo a saved name", {"name X", "save", "undo"}},
+        {"undo then redo across a save", {"name X", "name Y", "undo", "save", "redo", "undo", "undo"}},
+        {"redo across two saves", {"dig north Up", "undo", "save", "redo", "save", "undo", "redo", "undo"}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = world();
+        ASSERT_TRUE(start(dir));
+        ASSERT_EQ(run(c.lines), 0);
+        auto want = shown();
+        kill_session();
+        ASSERT_TRUE(start(dir));
+        EXPECT_EQ(shown(), want);
+    }
+}
+
+TEST(BuildTrust, AReplayThatFailsKeepsTheJournal)
+{
+    std::string dir = world();
+    ASSERT_TRUE(start(dir));
+    ASSERT_EQ(run({"name X", "dig west Alpha"}), 0);
+    kill_session();
+    std::string journal = slurp(tooldir(dir) + "/journal");
+    // The world changed by hand meanwhile: the journal's dig no longer fits.
+    std::ofstream(dir + "/ways.dat") << "2,0,0,3,0,3,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n";
+    int failed = 0;
+    EXPECT_FALSE(start(dir, &failed));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(slurp(tooldir(dir) + "/journal"), journal);
+}
+
+TEST(BuildTrust, AFailedFirstJournalWriteLosesNoLaterEdit)
+{
+    for (int call : {FC_WRITE, FC_FSYNC, FC_OPEN}) {
+        SCOPED_TRACE(call);
+        std::string dir = world();
+        ASSERT_TRUE(start(dir));
+        fault_set(1, ENOSPC, false, call);
+        EXPECT_EQ(run({"dig west Alpha"}), 1);
+        fault_clear();
+        ASSERT_EQ(run({"dig west Beta"}), 0);
+        auto want = shown();
+        kill_session();
+        ASSERT_TRUE(start(dir));
+        EXPECT_EQ(shown(), want);
+        EXPECT_EQ(ed.m.w.nrooms, 4);
+    }
+}
+
+TEST(BuildTrust, ALaterJournalWriteThatFailsIsRemade)
+{
+    for (int call : {FC_WRITE, FC_FDATASYNC}) {
+        SCOPED_TRACE(call);
+        std::string dir = world();
+        ASSERT_TRUE(start(dir));
+        ASSERT_EQ(run({"name First"}), 0);
+        // The line fails, and so does the cutting back of it.
+        fault_set(1, EIO, false, call);
+        fault_set(1, EIO, false, FC_FSYNC);
+        EXPECT_EQ(run({"dig west Alpha"}), 1);
+        fault_clear();
+        ASSERT_EQ(run({"dig west Beta", "desc", "Beta's hall.", "."}), 0);
+        auto want = shown();
+        kill_session();
+        ASSERT_TRUE(start(dir));
+        EXPECT_EQ(shown(), want);
+    }
+}
+
+// ---- the sweep: a fault, or a kill, at every file call ----
+
+struct scenario {
+    const char *name;
+    std::vector<std::string> before;  // edits made before the swept step
+    std::vector<std::string> swept;   // the step swept
+};
+
+const std::vector<scenario> &scenarios()
+{
+    static const std::vector<scenario> s = {
+        {"a save of all five files",
+         {"onew ring", "mnew cat", "hedit zap", "ZAP", " zaps.", ".", "dig west Alpha", "name Hall"},
+         {"save"}},
+        {"journal writes", {"name Hall"}, {"dig west Alpha", "undo", "redo", "link north 2"}},
+        {"a second save", {"dig west Alpha", "save", "undo"}, {"save"}},
+    };
+    return s;
+}
+
+// The invariant after any fault or kill: the next start brings the world
+// on disk to a whole one that plays, and with the journal replayed to the
+// one the session last stood at; no scratch file is left.
+void check_after(const std::string &dir, const std::vector<std::string> &want)
+{
+    ASSERT_TRUE(start(dir));
+    meaning m = readfolder(dir, {});
+    EXPECT_FALSE(m.fatal);
+    EXPECT_GE(m.w.nrooms, 3);
+    for (const diagnostic &d : m.w.diags)
+        EXPECT_NE(d.severity, REPORT_ERROR) << diagline(d);
+    auto got = shown();
+    EXPECT_TRUE(got == want) << "the world after the start is not the session's";
+    for (const auto &e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".build-"), std::string::npos) << e.path();
+}
+
+// One run of a scenario with plan() setting the faults before the swept
+// step; the calls that step made.
+long sweep_once(const scenario &sc, const std::function<void()> &plan, bool restartfault, long at)
+{
+    std::string dir = world();
+    EXPECT_TRUE(start(dir));
+    EXPECT_EQ(run(sc.before), 0);
+    std::vector<std::string> now;
+    plan();
+    for (const std::string &l : sc.swept)
+        run({l});
+    now = shown();
+    long calls = fault_calls();
+    fault_clear();
+    kill_session();
+    if (restartfault) {
+        // The next start is killed too, at its call `at`; the one after ends it.
+        fault_set(at, EIO, true);
+        journal_forget();
+        ed = session{};
+        ed.dir = dir;
+        ed.script = true;
+        if (recover_save(dir) && load_world()) {
+            std::vector<std::string> lines;
+            bool same = false;
+            if (journal_pending(lines, same)) {
+                journal_setaside();
+                if (run_feed(lines) == 0)
+                    journal_replayed();
+            }
+        }
+        fault_clear();
+        kill_session();
+    }
+    check_after(dir, now);
+    return calls;
+}
+
+void sweep(const scenario &sc, int err, bool persist)
+{
+    long n = sweep_once(sc, [] { fault_set(1u << 30, EIO); }, false, 0);
+    ASSERT_GT(n, 5);
+    for (long k = 1; k <= n + 1; k++) {
+        SCOPED_TRACE(std::string(sc.name) + ", call " + std::to_string(k));
+        sweep_once(sc, [&] { fault_set(k, err, persist); }, false, 0);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(BuildTrustSweep, AFaultAtEveryCall)
+{
+    for (const scenario &sc : scenarios())
+        sweep(sc, ENOSPC, false);
+}
+
+TEST(BuildTrustSweep, AKillAtEveryCall)
+{
+    for (const scenario &sc : scenarios())
+        sweep(sc, EIO, true);
+}
+
+// A failed rename mid-save starts the putting back; a kill at every step
+// of it, and then at every step of the next start's recovery.
+TEST(BuildTrustSweep, AKillWhileTheOldFilesArePutBack)
+{
+    const scenario &sc = scenarios()[0];
+    // Renames 1 to 5 are the backup's, 6 the intent's, 7 to 11 the world's.
+    for (int rename = 8; rename <= 11; rename++) {
+        long n = sweep_once(sc, [&] { fault_set(rename, EIO, false, FC_RENAME); fault_set(1u << 30, EIO); },
+                            false, 0);
+        for (long k = 1; k <= n + 1; k++) {
+            SCOPED_TRACE("rename " + std::to_string(rename) + ", kill at call " + std::to_string(k));
+            auto plan = [&] {
+                fault_set(rename, EIO, false, FC_RENAME);
+                fault_set(k, EIO, true);
+            };
+            sweep_once(sc, plan, false, 0);
+            for (long r = 1; r <= 40; r += 3)
+                sweep_once(sc, plan, true, r);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(BuildTrustSweep, AKillDuringTheRecovery)
+{
+    const scenario &sc = scenarios()[0];
+    // Killed in the renames, then killed again at each step of the next start.
+    for (long k : {30L, 40L, 50L, 60L})
+        for (long r = 1; r <= 60; r++) {
+            SCOPED_TRACE("kill at " + std::to_string(k) + ", start killed at " + std::to_string(r));
+            sweep_once(sc, [&] { fault_set(k, EIO, true); }, true, r);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+}  // namespace
