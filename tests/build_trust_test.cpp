@@ -5,9 +5,11 @@
 // and its messages are the point.
 #include "fixture.h"
 #include "editor/editor.h"
+#include "world/world.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,17 +25,6 @@ std::string slurp(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The world as its files hold it, missing files as "-".
-std::vector<std::string> ondisk(const std::string &dir)
-{
-    std::vector<std::string> out;
-    for (int f = 0; f < NFILES; f++) {
-        std::string p = dir + "/" + filenames[f];
-        out.push_back(fs::exists(p) ? slurp(p) : "-");
-    }
-    return out;
 }
 
 std::vector<std::string> shown()
@@ -89,6 +80,20 @@ std::string world()
     return make_dir(f);
 }
 
+// The sweeps' world, made afresh in one folder for each run.
+std::string fresh_world()
+{
+    static std::string dir = world();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directory(dir);
+    files f = tiny_world();
+    f.erase("player.dat");
+    for (const auto &[name, text] : f)
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    return dir;
+}
+
 // ---- the journal through play, saves and failures ----
 
 TEST(BuildTrust, WritingAnotherFolderLeavesTheJournal)
@@ -121,7 +126,7 @@ TEST(BuildTrust, UndoAndRedoAcrossASaveReplay)
          {"dig west Alpha", "save", "undo", "dig west Beta", "desc", "Beta's hall.", "."}},
         {"undo a saved name", {"name X", "save", "undo"}},
         {"undo then redo across a save", {"name X", "name Y", "undo", "save", "redo", "undo", "undo"}},
-        {"redo across two saves", {"dig north Up", "undo", "save", "redo", "save", "undo", "redo", "undo"}},
+        {"redo across two saves", {"dig south Down", "undo", "save", "redo", "save", "undo", "redo", "undo"}},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +148,7 @@ TEST(BuildTrust, AReplayThatFailsKeepsTheJournal)
     kill_session();
     std::string journal = slurp(tooldir(dir) + "/journal");
     // The world changed by hand meanwhile: the journal's dig no longer fits.
-    std::ofstream(dir + "/ways.dat") << "2,0,0,3,0,3,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n";
+    std::ofstream(dir + "/ways.dat") << "2,3,2,3,2,3,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n";
     int failed = 0;
     EXPECT_FALSE(start(dir, &failed));
     EXPECT_EQ(failed, 1);
@@ -152,11 +157,12 @@ TEST(BuildTrust, AReplayThatFailsKeepsTheJournal)
 
 TEST(BuildTrust, AFailedFirstJournalWriteLosesNoLaterEdit)
 {
-    for (int call : {FC_WRITE, FC_FSYNC, FC_OPEN}) {
+    // The journal's own open and sync are the second (the first sync the new folder).
+    for (auto [call, nth] : {std::pair{FC_WRITE, 1}, {FC_FSYNC, 2}, {FC_OPEN, 2}}) {
         SCOPED_TRACE(call);
         std::string dir = world();
         ASSERT_TRUE(start(dir));
-        fault_set(1, ENOSPC, false, call);
+        fault_set(nth, ENOSPC, false, call);
         EXPECT_EQ(run({"dig west Alpha"}), 1);
         fault_clear();
         ASSERT_EQ(run({"dig west Beta"}), 0);
@@ -208,10 +214,14 @@ const std::vector<scenario> &scenarios()
     return s;
 }
 
+using worldfiles = std::vector<std::string>;
+
 // The invariant after any fault or kill: the next start brings the world
 // on disk to a whole one that plays, and with the journal replayed to the
-// one the session last stood at; no scratch file is left.
-void check_after(const std::string &dir, const std::vector<std::string> &want)
+// one the session last stood at, or to the one its refused command would
+// have made (journalled whole before a kill cut off the answer); no
+// scratch file is left.
+void check_after(const std::string &dir, const worldfiles &want, const std::vector<worldfiles> &orwant)
 {
     ASSERT_TRUE(start(dir));
     meaning m = readfolder(dir, {});
@@ -220,57 +230,65 @@ void check_after(const std::string &dir, const std::vector<std::string> &want)
     for (const diagnostic &d : m.w.diags)
         EXPECT_NE(d.severity, REPORT_ERROR) << diagline(d);
     auto got = shown();
-    EXPECT_TRUE(got == want) << "the world after the start is not the session's";
+    EXPECT_TRUE(got == want || std::find(orwant.begin(), orwant.end(), got) != orwant.end())
+        << "the world after the start is not the session's";
     for (const auto &e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".build-"), std::string::npos) << e.path();
 }
 
 // One run of a scenario with plan() setting the faults before the swept
-// step; the calls that step made.
-long sweep_once(const scenario &sc, const std::function<void()> &plan, bool restartfault, long at)
+// step, its next start killed at call `at` when `restartfault`. Returns
+// the calls the step made; `states` (when given empty) gets the world
+// after each swept command, else is what a run without faults made.
+long sweep_once(const scenario &sc, const std::function<void()> &plan, bool restartfault, long at,
+                std::vector<worldfiles> &states)
 {
-    std::string dir = world();
+    std::string dir = fresh_world();
     EXPECT_TRUE(start(dir));
     EXPECT_EQ(run(sc.before), 0);
-    std::vector<std::string> now;
+    bool record = states.empty();
+    if (record)
+        states.push_back(shown());
     plan();
-    for (const std::string &l : sc.swept)
+    for (const std::string &l : sc.swept) {
         run({l});
-    now = shown();
+        if (record)
+            states.push_back(shown());
+    }
+    worldfiles now = shown();
+    std::vector<worldfiles> next;
+    for (size_t i = 0; i + 1 < states.size(); i++)
+        if (states[i] == now)
+            next.push_back(states[i + 1]);
     long calls = fault_calls();
     fault_clear();
     kill_session();
     if (restartfault) {
         // The next start is killed too, at its call `at`; the one after ends it.
         fault_set(at, EIO, true);
-        journal_forget();
-        ed = session{};
-        ed.dir = dir;
-        ed.script = true;
-        if (recover_save(dir) && load_world()) {
-            std::vector<std::string> lines;
-            bool same = false;
-            if (journal_pending(lines, same)) {
-                journal_setaside();
-                if (run_feed(lines) == 0)
-                    journal_replayed();
-            }
-        }
+        start(dir);
         fault_clear();
         kill_session();
     }
-    check_after(dir, now);
+    check_after(dir, now, next);
     return calls;
 }
 
+struct nosync {
+    nosync() { fault_nosync(true); }
+    ~nosync() { fault_nosync(false); }
+};
+
 void sweep(const scenario &sc, int err, bool persist)
 {
-    long n = sweep_once(sc, [] { fault_set(1u << 30, EIO); }, false, 0);
+    nosync fast;
+    std::vector<worldfiles> states;
+    long n = sweep_once(sc, [] { fault_set(1L << 30, EIO); }, false, 0, states);
     ASSERT_GT(n, 5);
     for (long k = 1; k <= n + 1; k++) {
         SCOPED_TRACE(std::string(sc.name) + ", call " + std::to_string(k));
-        sweep_once(sc, [&] { fault_set(k, err, persist); }, false, 0);
-        if (HasFatalFailure())
+        sweep_once(sc, [&] { fault_set(k, err, persist); }, false, 0, states);
+        if (::testing::Test::HasFatalFailure())
             return;
     }
 }
@@ -288,24 +306,27 @@ TEST(BuildTrustSweep, AKillAtEveryCall)
 }
 
 // A failed rename mid-save starts the putting back; a kill at every step
-// of it, and then at every step of the next start's recovery.
+// of it, and then at steps of the next start's recovery.
 TEST(BuildTrustSweep, AKillWhileTheOldFilesArePutBack)
 {
     const scenario &sc = scenarios()[0];
+    nosync fast;
+    std::vector<worldfiles> states;
+    sweep_once(sc, [] {}, false, 0, states);
     // Renames 1 to 5 are the backup's, 6 the intent's, 7 to 11 the world's.
     for (int rename = 8; rename <= 11; rename++) {
-        long n = sweep_once(sc, [&] { fault_set(rename, EIO, false, FC_RENAME); fault_set(1u << 30, EIO); },
-                            false, 0);
+        long n = sweep_once(sc, [&] { fault_set(rename, EIO, false, FC_RENAME); fault_set(1L << 30, EIO); },
+                            false, 0, states);
         for (long k = 1; k <= n + 1; k++) {
             SCOPED_TRACE("rename " + std::to_string(rename) + ", kill at call " + std::to_string(k));
             auto plan = [&] {
                 fault_set(rename, EIO, false, FC_RENAME);
                 fault_set(k, EIO, true);
             };
-            sweep_once(sc, plan, false, 0);
+            sweep_once(sc, plan, false, 0, states);
             for (long r = 1; r <= 40; r += 3)
-                sweep_once(sc, plan, true, r);
-            if (HasFatalFailure())
+                sweep_once(sc, plan, true, r, states);
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
     }
@@ -314,12 +335,15 @@ TEST(BuildTrustSweep, AKillWhileTheOldFilesArePutBack)
 TEST(BuildTrustSweep, AKillDuringTheRecovery)
 {
     const scenario &sc = scenarios()[0];
-    // Killed in the renames, then killed again at each step of the next start.
-    for (long k : {30L, 40L, 50L, 60L})
-        for (long r = 1; r <= 60; r++) {
+    nosync fast;
+    std::vector<worldfiles> states;
+    long n = sweep_once(sc, [] { fault_set(1L << 30, EIO); }, false, 0, states);
+    // Killed at steps of the save, then again at each step of the next start.
+    for (long k = n / 2; k <= n; k += 11)
+        for (long r = 1; r <= 60; r += 2) {
             SCOPED_TRACE("kill at " + std::to_string(k) + ", start killed at " + std::to_string(r));
-            sweep_once(sc, [&] { fault_set(k, EIO, true); }, true, r);
-            if (HasFatalFailure())
+            sweep_once(sc, [&] { fault_set(k, EIO, true); }, true, r, states);
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
 }

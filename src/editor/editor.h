@@ -179,6 +179,8 @@ const char *dirword(int k);  // "north" ... for 1..6
 int dirnum(const std::string &w);  // 1..6, or 0
 
 // ---- opening (main.cpp) ----
+// The five files of dir as they are.
+texts read_world(const std::string &dir);
 // Loads the files as they are on disk now, forgetting the history.
 bool load_world();
 // Loads the files anew and replays the journal's unsaved edits onto them.
@@ -201,7 +203,9 @@ struct writeplan {
     // "" or why the scratch files (by file, "" for those not written) may
     // not replace the files.
     std::function<std::string(const std::array<std::string, NFILES> &)> verify;
-    std::function<void()> ondisk;  // run once every file is in place, before the intent goes
+    // Run once every file is in place, before the intent goes; false: the
+    // intent stays, so that the next start ends the save.
+    std::function<bool()> ondisk;
 };
 // Writes files safely: each through a synced scratch file read back, then
 // renamed under an intent file. "" or the error; *placed: the new files
@@ -217,6 +221,9 @@ enum { FC_OPEN, FC_WRITE, FC_READ, FC_FSYNC, FC_FDATASYNC, FC_RENAME, FC_UNLINK,
        FC_CLOSE, FC_TRUNCATE, FC_ANY };
 void fault_set(long nth, int err, bool persist = false, int only = FC_ANY);
 void fault_clear();
+// Syncs counted (and failed as planned) but not made: a kill in-process
+// loses nothing a sync would keep, so the sweeps need not wait for the disk.
+void fault_nosync(bool on);
 long fault_calls();  // the calls the first plan counted
 int ed_open(const char *path, int flags, mode_t mode = 0);
 ssize_t ed_write(int fd, const void *p, size_t n);
@@ -250,7 +257,8 @@ std::string safe_write(const std::string &target, const std::string &text, int m
 std::string tooldir(const std::string &dir);      // DIR/.orlesk-build
 // The same, made if missing; "" when it is not the builder's own folder.
 std::string maketooldir(const std::string &dir);
-void journal_start();                          // a fresh journal for the world as on disk
+// A fresh journal for the world as on disk: false when the old one stays.
+bool journal_start();
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();
 // The journal's length now, and, as a run ends, cutting it back to such a
@@ -263,6 +271,8 @@ void journal_replayed();
 bool journal_restore();
 // The process ends here without a word to the files (a test's kill).
 void journal_forget();
+// True when the journal of dir holds edits made on the world t.
+bool journal_of(const std::string &dir, const texts &t);
 // An earlier session's unsaved commands; true when there are some.
 bool journal_pending(std::vector<std::string> &lines, bool &samebase);
 uint64_t world_hash(const texts &t);

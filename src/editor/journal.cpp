@@ -50,13 +50,15 @@ uint64_t world_hash(const texts &t)
     return h;
 }
 
-void journal_start()
+bool journal_start()
 {
     closejournal();
     written.clear();
     broken = false;
-    ed_unlink(jpath().c_str());
-    ed_unlink(oldpath().c_str());
+    bool ok = true;
+    for (const std::string &p : {jpath(), oldpath()})
+        ok = (ed_unlink(p.c_str()) == 0 || errno == ENOENT) && ok;
+    return ok;
 }
 
 void journal_forget()
@@ -130,6 +132,7 @@ bool journal_add(const std::string &entry)
 
 void journal_drop() { journal_start(); }
 
+
 off_t journal_size() { return (off_t)written.size(); }
 
 void journal_cut(off_t size)
@@ -200,4 +203,13 @@ bool journal_restore()
     bool ok = ed_rename(oldpath().c_str(), jpath().c_str()) == 0;
     syncdir(tooldir(ed.dir));
     return ok;
+}
+
+bool journal_of(const std::string &dir, const texts &t)
+{
+    bool ok = false;
+    std::string s = read_own(tooldir(dir) + "/journal", ok);
+    char want[64];
+    snprintf(want, sizeof want, "%sbase %016llx\n", magic, (unsigned long long)world_hash(t));
+    return ok && s.compare(0, strlen(want), want) == 0;
 }

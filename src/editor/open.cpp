@@ -1,15 +1,21 @@
 // Loading the world from disk, and loading it anew under unsaved edits.
 #include "editor/editor.h"
 
-bool load_world()
+texts read_world(const std::string &dir)
 {
     texts t;
     for (int f = 0; f < NFILES; f++) {
         bool ok = false;
-        std::string s = read_file(ed.dir + "/" + filenames[f], ok);
+        std::string s = read_file(dir + "/" + filenames[f], ok);
         if (ok)
             t.f[f] = maketext(std::move(s));
     }
+    return t;
+}
+
+bool load_world()
+{
+    texts t = read_world(ed.dir);
     history_open(t);
     if (ed.here > ed.m.w.nrooms)
         ed.here = ed.before = 1;

@@ -22,6 +22,7 @@ struct faultplan {
 // Two at most: a fault, and a kill (every call failing) later on.
 faultplan plans[2];
 int nplans = 0;
+bool nosync = false;  // a test's: a sync is counted, then skipped
 
 // True when this call is to fail; errno is then set.
 bool faulty(int call)
@@ -47,6 +48,7 @@ void fault_set(long nth, int err, bool persist, int only)
         plans[nplans++] = faultplan{nth, err, persist, only, 0};
 }
 void fault_clear() { nplans = 0; }
+void fault_nosync(bool on) { nosync = on; }
 long fault_calls() { return nplans ? plans[0].calls : 0; }
 
 int ed_open(const char *path, int flags, mode_t mode)
@@ -55,8 +57,8 @@ int ed_open(const char *path, int flags, mode_t mode)
 }
 ssize_t ed_write(int fd, const void *p, size_t n) { return faulty(FC_WRITE) ? -1 : write(fd, p, n); }
 ssize_t ed_read(int fd, void *p, size_t n) { return faulty(FC_READ) ? -1 : read(fd, p, n); }
-int ed_fsync(int fd) { return faulty(FC_FSYNC) ? -1 : fsync(fd); }
-int ed_fdatasync(int fd) { return faulty(FC_FDATASYNC) ? -1 : fdatasync(fd); }
+int ed_fsync(int fd) { return faulty(FC_FSYNC) ? -1 : nosync ? 0 : fsync(fd); }
+int ed_fdatasync(int fd) { return faulty(FC_FDATASYNC) ? -1 : nosync ? 0 : fdatasync(fd); }
 int ed_rename(const char *from, const char *to) { return faulty(FC_RENAME) ? -1 : rename(from, to); }
 int ed_unlink(const char *path) { return faulty(FC_UNLINK) ? -1 : unlink(path); }
 int ed_ftruncate(int fd, off_t size) { return faulty(FC_TRUNCATE) ? -1 : ftruncate(fd, size); }

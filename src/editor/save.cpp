@@ -279,6 +279,8 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
     }
     e = putintent(dir, SAVING, made);
     if (!e.empty()) {
+        // An intent that reached the disk goes before what it names.
+        dropintent(dir);
         for (const step &s : made)
             removeall({s.scratch});
         return e;
@@ -320,8 +322,9 @@ std::string write_files(const std::string &dir, const std::vector<std::pair<int,
         synced = carry_out(dir, {});
     // The journal of edits now on disk goes before the intent, so that a kill
     // between the two finishes the save rather than replaying them twice.
-    if (plan.ondisk)
-        plan.ondisk();
+    if (plan.ondisk && !plan.ondisk() && !plan.ondisk())
+        return "the files are in place, but the journal of the edits they hold cannot be removed: the "
+               "next start of orlesk-build ends the save";
     dropintent(dir);
     return synced.empty() ? "" : "the files are in place, but " + synced;
 }
@@ -445,9 +448,13 @@ bool recover_save(const std::string &dir)
             fprintf(stderr, "orlesk-build: cannot finish the interrupted save: %s\n", e.c_str());
             return false;
         }
-        // The journal goes only when the world on disk holds its edits.
-        if (saving)
-            journal_start();
+        // The journal goes only when the world on disk holds its edits, and
+        // before the intent that says so.
+        // A journal begun on the saved world is a later session's: it stays.
+        if (saving && !journal_of(dir, read_world(dir)) && !journal_start()) {
+            fprintf(stderr, "orlesk-build: cannot remove the journal of the interrupted save: %s\n", strerror(errno));
+            return false;
+        }
         dropintent(dir);
         std::string names;
         for (const step &s : steps)
@@ -572,7 +579,7 @@ static bool writesaved(const filetexts &files)
         return "the written files read differently from the world in the editor (" +
                (d.empty() ? std::string("a reader fails") : d) + ")";
     };
-    plan.ondisk = [] { journal_start(); };
+    plan.ondisk = [] { return journal_start(); };
     bool placed = false;
     std::string e = write_files(ed.dir, files, plan, &placed);
     if (!placed)
