@@ -348,4 +348,163 @@ TEST(BuildTrustSweep, AKillDuringTheRecovery)
         }
 }
 
+// ---- the editor's folder leads nowhere else ----
+
+struct result {
+    int status;
+    std::string out, err;
+};
+
+// The program on dir with `script` on standard input.
+result program(const std::string &dir, const std::string &script, const std::string &opts = "")
+{
+    std::string base = dir + ".run";
+    std::ofstream(base + ".in", std::ios::binary) << script;
+    std::string cmd = std::string("'") + ORLESK_BUILD + "' " + opts + " '" + dir + "' <'" + base + ".in' >'" +
+                      base + ".out' 2>'" + base + ".err'";
+    int st = system(cmd.c_str());
+    result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128, slurp(base + ".out"), slurp(base + ".err")};
+    for (const char *e : {".in", ".out", ".err"})
+        fs::remove(base + e);
+    return r;
+}
+
+// A scratch root beside the world with a file of its own to protect.
+struct planted {
+    std::string dir = world();
+    std::string root = make_dir({});
+    std::string passwd = root + "/etc/passwd";
+    std::string was = "root:x:0:0::/root:/bin/sh\n";
+    planted()
+    {
+        fs::create_directory(root + "/etc");
+        std::ofstream(passwd) << was;
+    }
+};
+
+TEST(BuildTrust, PlantedLinksAndIntentsAreRefused)
+{
+    {
+        SCOPED_TRACE("the journal a link");
+        planted p;
+        fs::create_directory(tooldir(p.dir));
+        fs::create_symlink(p.passwd, tooldir(p.dir) + "/journal");
+        result r = program(p.dir, "name X\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("journal"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(p.passwd), p.was);
+    }
+    {
+        SCOPED_TRACE("the folder a link");
+        planted p;
+        fs::create_directory_symlink(p.root + "/etc", tooldir(p.dir));
+        result r = program(p.dir, "name X\nsave\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is a link"), std::string::npos) << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(p.root + "/etc"), {}), 1);
+    }
+    for (std::string line : {"{root}/etc/.passwd.build-AAAAAA", "passwd .passwd.build-AAAAAA",
+                             "room.dat ../../{root}/etc/.passwd.build-AAAAAA", "room.dat .room.dat.build-AAA/x"}) {
+        SCOPED_TRACE(line);
+        planted p;
+        line.replace(line.find("{root}") == std::string::npos ? line.size() : line.find("{root}"),
+                     line.find("{root}") == std::string::npos ? 0 : 6, p.root);
+        std::ofstream(p.root + "/etc/.passwd.build-AAAAAA") << "planted\n";
+        fs::create_directory(tooldir(p.dir));
+        std::ofstream(tooldir(p.dir) + "/intent") << "orlesk-build save\n" << line << "\n";
+        std::string rooms = slurp(p.dir + "/room.dat");
+        result r = program(p.dir, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing was renamed"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(p.passwd), p.was);
+        EXPECT_EQ(slurp(p.dir + "/room.dat"), rooms);
+        EXPECT_TRUE(fs::exists(p.root + "/etc/.passwd.build-AAAAAA"));
+    }
+    {
+        SCOPED_TRACE("the backup folder a link");
+        planted p;
+        fs::create_directory(tooldir(p.dir));
+        fs::create_directory_symlink(p.root + "/etc", tooldir(p.dir) + "/backup");
+        result r = program(p.dir, "name X\nsave\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(p.root + "/etc"), {}), 1);
+    }
+}
+
+// ---- where undo and redo leave the builder ----
+
+TEST(BuildTrust, UndoReturnsToTheRoomOfTheEdit)
+{
+    struct tcase {
+        const char *name;
+        std::string script;
+        int renamed;  // the room the closing "name X" renames
+    } cases[] = {
+        {"undo of delroom", "dig west A\ndig west B\ndig west C\ngoto 6\ngoto 4\ndelroom\nundo\nname X\n", 4},
+        {"redo of delroom", "dig west A\ndig west B\ngoto 4\ndelroom\nundo\ngoto 5\nredo\nname X\n", 4},
+        {"undo of dig", "goto 2\ndig north A\ngoto 1\nundo\nname X\n", 2},
+        {"redo of dig", "goto 2\ndig north A\nundo\ngoto 1\nredo\nname X\n", 4},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = world();
+        result r = program(dir, c.script + "save\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        meaning m = readfolder(dir, {});
+        for (int room = 1; room <= m.w.nrooms; room++)
+            EXPECT_EQ(m.body[room].rfind("X", 0) == 0, room == c.renamed) << "room " << room << ": " << m.body[room];
+    }
+}
+
+// ---- smaller truths ----
+
+TEST(BuildTrust, ScriptsAreToldTheTruth)
+{
+    struct tcase {
+        const char *name;
+        std::string script;
+        int status;
+        const char *err;  // in standard error, "" for nothing asked
+    } cases[] = {
+        {"@N reported on its own line", "name A\n@99 name B\n", 1, "line 2: @99 name B: no such room"},
+        {"undo takes no words", "name A\nundo extra\n", 1, "line 2: undo takes no words"},
+        {"save takes no words", "save extra\n", 1, "save takes no words"},
+        {"back takes no words", "back extra\n", 1, "back takes no words"},
+        {"help zz finds ZZZ", "hedit zz\nZZZ\n Sleep.\n.\nsave\n", 0, ""},
+        {"a script that ends unsaved says so", "name A\n", 0, "kept in"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = world();
+        result r = program(dir, c.script);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+TEST(BuildTrust, DelroomDropsTheOneWayClauseOfItsExit)
+{
+    std::string dir = world();
+    result r = program(dir, "dig west A\ngoto 2\nlink up 4 one-way\nnote keep this; and this\nlink up 4 one-way\n"
+                            "goto 4\ndelroom\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    meaning m = readfolder(dir, {});
+    EXPECT_EQ(m.w.note[2].find("one-way"), std::string::npos) << m.w.note[2];
+    EXPECT_EQ(m.w.note[2].find(" to 0"), std::string::npos) << m.w.note[2];
+}
+
+TEST(BuildTrust, AFailedReadOfTheCommandsIsNoEndOfInput)
+{
+    std::string dir = world();
+    program(dir, "name A\n");
+    // A folder on standard input: the read fails (EISDIR).
+    std::string cmd = std::string("'") + ORLESK_BUILD + "' --replay '" + dir + "' <'" + dir + "' 2>'" + dir +
+                      ".err' >/dev/null";
+    int st = system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(slurp(dir + ".err").find("cannot read the commands"), std::string::npos) << slurp(dir + ".err");
+    EXPECT_NE(slurp(tooldir(dir) + "/journal").find("name A"), std::string::npos);
+    fs::remove(dir + ".err");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "editor/term.h"
 #include "world/world.h"
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
@@ -126,6 +127,12 @@ bool readline(const std::string &prompt, std::string &out, bool command)
             break;
         out += (char)c;
     }
+    // A read that failed is no end of input: the run did not end as meant.
+    if (c == EOF && ferror(stdin)) {
+        fprintf(stderr, "orlesk-build: cannot read the commands: %s; the edits made so far stay in %s/journal\n",
+                strerror(errno), tooldir(ed.dir).c_str());
+        exit(1);
+    }
     if (!out.empty() && out.back() == '\r')
         out.pop_back();
     if (any)
@@ -198,7 +205,8 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGPIPE, SIG_DFL);
-            execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.data(), (char *)nullptr);
+            std::string run = std::string(editor_command()) + " \"$@\"";
+            execl("/bin/sh", "sh", "-c", run.c_str(), editor_command(), name.data(), (char *)nullptr);
             _exit(127);
         }
         int st = 0;
@@ -212,7 +220,10 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         bool rd = false;
         std::string got = read_file(name.data(), rd);
         if (!rd) {
-            say("Cannot read %s back; your text stays there.\n", name.data());
+            if (access(name.data(), F_OK) != 0)
+                say("The editor left no file %s behind: nothing stored.\n", name.data());
+            else
+                say("Cannot read %s back; your text stays there.\n", name.data());
             return false;
         }
         std::string why = check(got);
@@ -461,8 +472,6 @@ static bool step(int dir, const std::string &args)
     const char *word = dir < 0 ? "undo" : "redo";
     if (!args.empty() && args[0] == '=' && ed.replaying)
         return replay_effect(word, args);
-    if (!args.empty())
-        return fail("%s takes no words (type help %s).", word, word);
     texts to;
     if (!history_peek(dir, to))
         return fail(dir < 0 ? "Nothing to undo." : "Nothing to redo.");
@@ -727,6 +736,7 @@ static bool c_quit(const std::string &)
             return true;
         }
         journal_drop();
+        say("The unsaved edits are dropped, and their journal with them.\n");
     }
     ed.quit = true;
     return true;
@@ -784,6 +794,7 @@ bool run_line(const std::string &raw)
         line.pop_back();
     if (line[0] == '#')
         return true;  // a comment in a script
+    ed.cmdline = ed.lineno;
     if (line[0] == '@') {
         int r = atoi(line.c_str() + 1);
         size_t sp = line.find(' ');
@@ -793,7 +804,6 @@ bool run_line(const std::string &raw)
         line = line.substr(sp + 1);
     }
     ed.cmdroom = ed.here;
-    ed.cmdline = ed.lineno;
     size_t sp = line.find_first_of(" \t");
     std::string word = lower(line.substr(0, sp));
     std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
@@ -804,6 +814,10 @@ bool run_line(const std::string &raw)
     const command *c = findcommand(word);
     if (!c)
         return fail("Unknown command %s; type help for the list.", word.c_str());
+    // A command whose usage is its word alone takes no more (the journal's
+    // form of an undo or redo aside).
+    if (!args.empty() && strcmp(c->usage, c->word) == 0 && !(ed.replaying && args[0] == '='))
+        return fail("%s takes no words (type help %s).", c->word, c->word);
     bool ok = c->run(args);
     history_room(ed.here);
     for (const std::string &n : news)
