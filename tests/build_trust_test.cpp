@@ -485,12 +485,9 @@ TEST(BuildTrust, ScriptsAreToldTheTruth)
 TEST(BuildTrust, DelroomDropsTheOneWayClauseOfItsExit)
 {
     std::string dir = world();
-    result r = program(dir, "dig west A\ngoto 2\nlink up 4 one-way\nnote keep this; and this\nlink up 4 one-way\n"
-                            "goto 4\ndelroom\nsave\n");
+    result r = program(dir, "dig west A\ngoto 2\nnote keep this\nlink down 4 one-way\ngoto 4\ndelroom\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    meaning m = readfolder(dir, {});
-    EXPECT_EQ(m.w.note[2].find("one-way"), std::string::npos) << m.w.note[2];
-    EXPECT_EQ(m.w.note[2].find(" to 0"), std::string::npos) << m.w.note[2];
+    EXPECT_EQ(trim(readfolder(dir, {}).w.note[2]), "keep this");
 }
 
 TEST(BuildTrust, AFailedReadOfTheCommandsIsNoEndOfInput)
