@@ -348,6 +348,51 @@ TEST(BuildTrustSweep, AKillDuringTheRecovery)
         }
 }
 
+// The map's and the trial's writes are the save's safe write: a fault at
+// any call leaves each file whole, old or new, no scratch file beside it,
+// and the world's journal as it was.
+TEST(BuildTrustSweep, TheMapAndTheTrialWriteWholeOrNothing)
+{
+    nosync fast;
+    std::string dir = world();
+    ASSERT_TRUE(start(dir));
+    ASSERT_EQ(run({"dig west Alpha"}), 0);
+    std::string journal = slurp(tooldir(dir) + "/journal");
+    std::string out = make_dir({});
+    std::string map = out + "/world.dot";
+    std::ofstream(map) << "old\n";
+    ASSERT_EQ(run({"map " + map}), 0);
+    std::string drawn = slurp(map);
+    std::vector<std::pair<int, std::string>> files;
+    for (int f = 0; f < NFILES; f++)
+        files.push_back({f, *ed_world().f[f]});
+    auto nostray = [](const std::string &folder) {
+        for (const auto &e : fs::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".build-"), std::string::npos) << e.path();
+    };
+    for (long k = 1; k <= 60; k++) {
+        SCOPED_TRACE("call " + std::to_string(k));
+        std::ofstream(map) << "old\n";
+        fault_set(k, EIO);
+        run({"map " + map});
+        fault_clear();
+        EXPECT_TRUE(slurp(map) == "old\n" || slurp(map) == drawn);
+        nostray(out);
+        std::string trial = make_dir({});
+        fault_set(k, EIO);
+        std::string e = write_files(trial, files);
+        fault_clear();
+        for (const auto &[f, text] : files) {
+            std::string p = trial + "/" + filenames[f];
+            EXPECT_TRUE(e.empty() ? slurp(p) == text : !fs::exists(p) || slurp(p) == text) << p;
+        }
+        if (e.empty() || e.find("as they were") != std::string::npos)
+            nostray(trial);
+        fs::remove_all(trial);
+        EXPECT_EQ(slurp(tooldir(dir) + "/journal"), journal);
+    }
+}
+
 // ---- the editor's folder leads nowhere else ----
 
 struct result {
