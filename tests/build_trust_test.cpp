@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -391,6 +393,188 @@ TEST(BuildTrustSweep, TheMapAndTheTrialWriteWholeOrNothing)
         fs::remove_all(trial);
         EXPECT_EQ(slurp(tooldir(dir) + "/journal"), journal);
     }
+}
+
+// ---- a random command sequence against a model of the world ----
+
+// What the model keeps: the rooms' exits and how many objects and NPC types.
+struct model {
+    std::vector<std::array<int, 7>> ex;  // [room][1..6]
+    int objs = 0, npcs = 0;
+    bool operator==(const model &o) const { return ex == o.ex && objs == o.objs && npcs == o.npcs; }
+};
+
+model of_session()
+{
+    model m;
+    m.ex.resize(ed.m.w.nrooms + 1);
+    for (int r = 1; r <= ed.m.w.nrooms; r++)
+        for (int k = 1; k <= 6; k++)
+            m.ex[r][k] = ed.m.w.exits[r][k];
+    m.objs = (int)ed.m.objs.size();
+    m.npcs = (int)ed.m.npcs.size();
+    return m;
+}
+
+std::string describe(const model &m)
+{
+    std::string s = std::to_string(m.ex.size() - 1) + " rooms, " + std::to_string(m.objs) + " objects, " +
+                    std::to_string(m.npcs) + " NPC types;";
+    for (size_t r = 1; r < m.ex.size(); r++) {
+        s += " " + std::to_string(r) + ":";
+        for (int k = 1; k <= 6; k++)
+            s += std::to_string(m.ex[r][k]) + (k < 6 ? "," : "");
+    }
+    return s;
+}
+
+// The model's reading of one command; false when the editor must refuse it.
+bool predict(model &m, const std::string &cmd, const std::vector<std::string> &w, int here)
+{
+    auto dir = [&](const std::string &d) { return dirnum(d); };
+    if (cmd == "dig") {
+        int k = dir(w[1]);
+        if (m.ex[here][k] != 0 || m.ex.size() - 1 >= 199)
+            return false;
+        int n = (int)m.ex.size();
+        m.ex.push_back({});
+        m.ex[here][k] = n;
+        m.ex[n][dirs[k].opposite] = here;
+        return true;
+    }
+    if (cmd == "link") {
+        int k = dir(w[1]), t = atoi(w[2].c_str());
+        if (t == here || m.ex[here][k] != 0)
+            return false;
+        m.ex[here][k] = t;
+        if (m.ex[t][dirs[k].opposite] == 0)
+            m.ex[t][dirs[k].opposite] = here;
+        return true;
+    }
+    if (cmd == "unlink") {
+        int k = dir(w[1]), t = m.ex[here][k];
+        if (t == 0)
+            return false;
+        m.ex[here][k] = 0;
+        if (t != BLOCKED && m.ex[t][dirs[k].opposite] == here)
+            m.ex[t][dirs[k].opposite] = 0;
+        return true;
+    }
+    if (cmd == "delroom") {
+        if (here <= 2)
+            return false;
+        m.ex.erase(m.ex.begin() + here);
+        for (size_t r = 1; r < m.ex.size(); r++)
+            for (int k = 1; k <= 6; k++) {
+                int &v = m.ex[r][k];
+                v = v == here ? 0 : v > here && v != BLOCKED ? v - 1 : v;
+            }
+        return true;
+    }
+    if (cmd == "onew" || cmd == "mnew") {
+        (cmd == "onew" ? m.objs : m.npcs)++;
+        return true;
+    }
+    if (cmd == "odel" || cmd == "mdel") {
+        int n = atoi(w[1].c_str());
+        int &c = cmd == "odel" ? m.objs : m.npcs;
+        if (cmd == "odel" ? n < 0 || n >= c : n < 1 || n > c)
+            return false;
+        c--;
+        return true;
+    }
+    return false;
+}
+
+TEST(BuildTrustModel, RandomCommandsAgreeWithTheModel)
+{
+    nosync fast;
+    const char *env = getenv("ORLESK_BUILD_FUZZ_SECONDS");
+    double seconds = env ? atof(env) : 3;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(seconds * 1000));
+    static const char *const ways[] = {"north", "south", "east", "west", "up", "down"};
+    long commands = 0;
+    for (unsigned seed = 1; std::chrono::steady_clock::now() < until; seed++) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+        std::string dir = fresh_world();
+        ASSERT_TRUE(start(dir));
+        // The model's history as the editor's: states since the world was
+        // opened, and those the journal holds since the last save.
+        std::vector<model> hist = {of_session()}, journal;
+        model saved = hist[0];
+        int cur = 0;
+        std::vector<std::string> done;
+        for (int step = 0; step < 60; step++, commands++) {
+            model want = hist[cur];
+            int here = ed.here, nrooms = (int)want.ex.size() - 1;
+            std::string line;
+            int what = pick(14);
+            if (what <= 2)
+                line = "dig " + std::string(ways[pick(6)]) + " R" + std::to_string(step);
+            else if (what == 3)  // never to itself: the model keeps to exits between rooms
+                line = "link " + std::string(ways[pick(6)]) + " " + std::to_string(1 + (here + pick(nrooms - 1)) % nrooms);
+            else if (what == 4)
+                line = "unlink " + std::string(ways[pick(6)]);
+            else if (what == 5)
+                line = "delroom";
+            else if (what == 6)
+                line = "undo";
+            else if (what == 7)
+                line = "redo";
+            else if (what == 8)
+                line = "save";
+            else if (what == 9)
+                line = pick(2) ? "onew thing" : "mnew beast";
+            else if (what == 10)
+                line = pick(2) ? "odel " + std::to_string(pick(want.objs + 1)) : "mdel " + std::to_string(1 + pick(want.npcs + 1));
+            else if (what == 11)
+                line = "kill";
+            else
+                line = "goto " + std::to_string(1 + pick(nrooms));
+            done.push_back(line);
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + [&] {
+                std::string all;
+                for (const std::string &l : done)
+                    all += l + "; ";
+                return all;
+            }());
+            std::vector<std::string> w = words(line);
+            if (line == "kill") {
+                kill_session();
+                ASSERT_TRUE(start(dir));
+                hist = {saved};
+                for (const model &j : journal)
+                    hist.push_back(j);
+                cur = (int)hist.size() - 1;
+            } else if (w[0] == "goto") {
+                ASSERT_EQ(run({line}), 0);
+            } else if (line == "save") {
+                ASSERT_EQ(run({line}), 0);
+                saved = hist[cur];
+                journal.clear();
+            } else if (line == "undo" || line == "redo") {
+                int to = cur + (line == "undo" ? -1 : 1);
+                bool can = to >= 0 && to < (int)hist.size();
+                ASSERT_EQ(run({line}), can ? 0 : 1);
+                if (can) {
+                    cur = to;
+                    journal.push_back(hist[cur]);
+                }
+            } else {
+                bool ok = predict(want, w[0], w, here);
+                ASSERT_EQ(run({line}), ok ? 0 : 1);
+                if (ok) {
+                    hist.resize(cur + 1);
+                    hist.push_back(want);
+                    cur++;
+                    journal.push_back(want);
+                }
+            }
+            ASSERT_EQ(describe(of_session()), describe(hist[cur]));
+        }
+    }
+    RecordProperty("commands", (int)commands);
 }
 
 // ---- the editor's folder leads nowhere else ----
