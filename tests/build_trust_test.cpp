@@ -443,12 +443,13 @@ bool predict(model &m, const std::string &cmd, const std::vector<std::string> &w
         return true;
     }
     if (cmd == "link") {
-        int k = dir(w[1]), t = atoi(w[2].c_str());
-        if (t == here || m.ex[here][k] != 0)
+        // An exit there already to t gets its way back, if that is free.
+        int k = dir(w[1]), t = atoi(w[2].c_str()), &back = m.ex[t][dirs[k].opposite];
+        if (t == here || (m.ex[here][k] != 0 && m.ex[here][k] != t) || (m.ex[here][k] == t && back != 0))
             return false;
         m.ex[here][k] = t;
-        if (m.ex[t][dirs[k].opposite] == 0)
-            m.ex[t][dirs[k].opposite] = here;
+        if (back == 0)
+            back = here;
         return true;
     }
     if (cmd == "unlink") {
@@ -494,7 +495,9 @@ TEST(BuildTrustModel, RandomCommandsAgreeWithTheModel)
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(seconds * 1000));
     static const char *const ways[] = {"north", "south", "east", "west", "up", "down"};
     long commands = 0;
-    for (unsigned seed = 1; std::chrono::steady_clock::now() < until; seed++) {
+    // A failure names its seed; ORLESK_BUILD_FUZZ_SEED starts there.
+    const char *first = getenv("ORLESK_BUILD_FUZZ_SEED");
+    for (unsigned seed = first ? (unsigned)atol(first) : 1; std::chrono::steady_clock::now() < until; seed++) {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
         std::string dir = fresh_world();
@@ -563,7 +566,7 @@ TEST(BuildTrustModel, RandomCommandsAgreeWithTheModel)
                 }
             } else {
                 bool ok = predict(want, w[0], w, here);
-                ASSERT_EQ(run({line}), ok ? 0 : 1);
+                ASSERT_EQ(run({line}), ok ? 0 : 1) << "at room " << here << " of " << describe(hist[cur]);
                 if (ok) {
                     hist.resize(cur + 1);
                     hist.push_back(want);
@@ -571,7 +574,7 @@ TEST(BuildTrustModel, RandomCommandsAgreeWithTheModel)
                     journal.push_back(want);
                 }
             }
-            ASSERT_EQ(describe(of_session()), describe(hist[cur]));
+            ASSERT_EQ(describe(of_session()), describe(hist[cur])) << "at room " << here;
         }
     }
     RecordProperty("commands", (int)commands);

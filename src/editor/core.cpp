@@ -460,8 +460,10 @@ static bool replay_effect(const char *word, const std::string &args)
     std::string line = effectline(word, ed_world(), next, room, what);
     if (!apply_edit(next, line, [](const meaning &, const meaning &) { return std::string(); }))
         return false;
-    if (room >= 1 && room <= ed.m.w.nrooms)
+    if (room >= 1 && room <= ed.m.w.nrooms) {
+        ed.before = ed.here;
         ed.here = room;
+    }
     return true;
 }
 
@@ -819,6 +821,11 @@ bool run_line(const std::string &raw)
     if (!args.empty() && strcmp(c->usage, c->word) == 0 && !(ed.replaying && args[0] == '='))
         return fail("%s takes no words (type help %s).", c->word, c->word);
     bool ok = c->run(args);
+    // Whatever the command did to the rooms, the builder stands in one.
+    if (ed.here < 1 || ed.here > ed.m.w.nrooms)
+        ed.here = 1;
+    if (ed.before < 1 || ed.before > ed.m.w.nrooms)
+        ed.before = ed.here;
     history_room(ed.here);
     for (const std::string &n : news)
         say("%s\n", n.c_str());

@@ -598,6 +598,9 @@ bool save_world(bool force)
 {
     filetexts files = unsavedfiles();
     if (files.empty()) {
+        // The files hold the world as it stands: its journal has done its work.
+        history_saved();
+        journal_start();
         say("Nothing to save.\n");
         return true;
     }
