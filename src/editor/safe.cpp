@@ -3,6 +3,7 @@
 // beside the target, synced, renamed over it. The save, the map, the trial
 // and the journal all write through here, so one fault sweep covers them.
 #include "editor/editor.h"
+#include "platform/compat.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ int ed_open(const char *path, int flags, mode_t mode)
 ssize_t ed_write(int fd, const void *p, size_t n) { return faulty(FC_WRITE) ? -1 : write(fd, p, n); }
 ssize_t ed_read(int fd, void *p, size_t n) { return faulty(FC_READ) ? -1 : read(fd, p, n); }
 int ed_fsync(int fd) { return faulty(FC_FSYNC) ? -1 : nosync ? 0 : fsync(fd); }
-int ed_fdatasync(int fd) { return faulty(FC_FDATASYNC) ? -1 : nosync ? 0 : fdatasync(fd); }
+int ed_fdatasync(int fd) { return faulty(FC_FDATASYNC) ? -1 : nosync ? 0 : compat::datasync(fd); }
 int ed_rename(const char *from, const char *to) { return faulty(FC_RENAME) ? -1 : rename(from, to); }
 int ed_unlink(const char *path) { return faulty(FC_UNLINK) ? -1 : unlink(path); }
 int ed_ftruncate(int fd, off_t size) { return faulty(FC_TRUNCATE) ? -1 : ftruncate(fd, size); }

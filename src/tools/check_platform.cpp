@@ -181,6 +181,8 @@ bool plat_ended()
 }
 
 uint32_t plat_time() { return sc.on ? sc.now : 0; }
+// The clock nobody sets moves with the transcript's, so a wait counts in full.
+uint32_t plat_uptime() { return sc.on ? sc.now : 0; }
 void plat_cls() {}
 void plat_locate(int, int) {}
 void plat_move(int, int) {}
@@ -189,6 +191,8 @@ bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
 // A played game is the game on a pipe: colour is off for want of escapes.
 bool plat_no_color() { return !sc.on; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}
