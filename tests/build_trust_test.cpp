@@ -714,6 +714,18 @@ TEST(BuildTrust, ScriptsAreToldTheTruth)
     }
 }
 
+TEST(BuildTrust, AScriptsReplayThatFailsEndsWithStatusOne)
+{
+    std::string dir = world();
+    ASSERT_EQ(program(dir, "name X\ndig west Alpha\n").status, 0);
+    std::string journal = slurp(tooldir(dir) + "/journal");
+    std::ofstream(dir + "/ways.dat") << "2,3,2,3,2,3,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n";
+    result r = program(dir, "", "--replay");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("edit 2 (@1 dig west Alpha) failed"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(tooldir(dir) + "/journal"), journal);
+}
+
 TEST(BuildTrust, DelroomDropsTheOneWayClauseOfItsExit)
 {
     std::string dir = world();
