@@ -31,12 +31,8 @@ bool reload_replay()
         return fail("The files on disk cannot be loaded now (type check after mending them).");
     journal_setaside();
     int failed = run_feed(lines);
-    // The whole list stays beside the journal until a save, when edits failed.
-    if (failed == 0)
-        journal_replayed();
-    else
-        say("The whole list of the earlier edits stays in %s/journal.old until the next save.\n",
-            tooldir(ed.dir).c_str());
+    // The journal is the session's again: what replayed, each failure named above.
+    journal_replayed();
     say("Loaded the files anew and replayed the unsaved edits onto them%s; type save to save.\n",
         failed ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
     return failed == 0;
