@@ -469,6 +469,17 @@ bool recover_save(const std::string &dir)
                     "wait in the journal.\n");
     }
     ed_unlink((ip + ".tmp").c_str());
+    // The journal's and the intent's own scratch files a kill left.
+    if (DIR *d = opendir(tooldir(dir).c_str())) {
+        std::vector<std::string> left;
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.rfind(".journal.build-", 0) == 0 || n.rfind(".intent.build-", 0) == 0)
+                left.push_back(tooldir(dir) + "/" + n);
+        }
+        closedir(d);
+        removeall(left);
+    }
     if (dropstrays(dir) && !hadintent)
         fprintf(stderr,
                 "orlesk-build: rolled back a save that was interrupted before any file was replaced: the "
