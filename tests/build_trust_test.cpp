@@ -225,7 +225,15 @@ using worldfiles = std::vector<std::string>;
 // scratch file is left.
 void check_after(const std::string &dir, const worldfiles &want, const std::vector<worldfiles> &orwant)
 {
-    ASSERT_TRUE(start(dir));
+    testing::internal::CaptureStderr();
+    bool started = start(dir);
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << said;
+    // One true thing said of what the kill left.
+    int stories = 0;
+    for (const char *s : {"finished a save", "rolled back a save", "putting the old files back"})
+        stories += said.find(s) != std::string::npos;
+    EXPECT_LE(stories, 1) << said;
     meaning m = readfolder(dir, {});
     EXPECT_FALSE(m.fatal);
     EXPECT_GE(m.w.nrooms, 3);
