@@ -226,6 +226,50 @@ TEST(BuildTerminal, AFailedEditorKeepsTheTextAndStoresNothing)
     fs::remove(ed);
 }
 
+// $EDITOR holds a command line, as for git commit: options, and a path
+// with blanks in quotes; an editor that removes the file is not told the
+// text stays there.
+TEST(BuildTerminal, TheEditorVariableIsACommandLine)
+{
+    struct tcase {
+        const char *name;
+        const char *body;     // the editor script
+        bool quoted;          // its path has a blank and is given in quotes
+        const char *options;  // after its path
+        const char *said;
+    } cases[] = {
+        {"options", "[ \"$1\" = --wait ] && printf 'A wheel.\\n' > \"$2\"", false, " --wait",
+         "The text of room 1 is stored."},
+        {"a path with a blank", "printf 'A wheel.\\n' > \"$1\"", true, "", "The text of room 1 is stored."},
+        {"the file removed", "rm \"$1\"", false, "", "left no file"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string d = world();
+        std::string folder = d + ".bin dir";
+        fs::create_directory(folder);
+        std::string ed = folder + "/my editor";
+        std::ofstream(ed) << "#!/bin/sh\n" << c.body << "\n";
+        fs::permissions(ed, fs::perms::owner_all);
+        if (!c.quoted) {
+            fs::rename(ed, folder + "/ed");
+            ed = folder + "/ed";
+        }
+        // Blanks only in the quoted case; the plain path is quoted anyway
+        // for the folder's own blank.
+        term t(d, "'" + ed + "'" + c.options);
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("desc\r");
+        ASSERT_TRUE(t.wait_for(c.said));
+        EXPECT_EQ(t.seen.find("stays there"), std::string::npos);
+        t.type("quit\r");
+        t.type("y\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+        fs::remove_all(folder);
+    }
+}
+
 TEST(BuildTerminal, TheKeysEditTheLineAndUpRecallsIt)
 {
     std::string d = world();

@@ -48,3 +48,11 @@ add_executable(build_scale_tests tests/build_scale_test.cpp)
 target_link_libraries(build_scale_tests orlesk_fixture orlesk_editor GTest::gtest_main)
 target_compile_definitions(build_scale_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data")
 gtest_discover_tests(build_scale_tests NO_PRETTY_VALUES)
+
+# Nothing journalled lost, nothing written outside the world: in-process
+# sessions, faults and kills swept through the editor's table of file calls.
+add_executable(build_trust_tests tests/build_trust_test.cpp)
+target_link_libraries(build_trust_tests orlesk_fixture orlesk_editor GTest::gtest_main)
+target_compile_definitions(build_trust_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
+add_dependencies(build_trust_tests orlesk-build)
+gtest_discover_tests(build_trust_tests NO_PRETTY_VALUES)

@@ -4,12 +4,14 @@
 #include "editor/term.h"
 #include "world/world.h"
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +181,12 @@ bool readline(const std::string &prompt, std::string &out, bool command)
             break;
         out += (char)c;
     }
+    // A read that failed is no end of input: the run did not end as meant.
+    if (c == EOF && ferror(stdin)) {
+        fprintf(stderr, "orlesk-build: cannot read the commands: %s; the edits made so far stay in %s/journal\n",
+                strerror(errno), tooldir(ed.dir).c_str());
+        exit(1);
+    }
     if (!out.empty() && out.back() == '\r')
         out.pop_back();
     if (any)
@@ -251,7 +259,8 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGPIPE, SIG_DFL);
-            execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.data(), (char *)nullptr);
+            std::string run = std::string(editor_command()) + " \"$@\"";
+            execl("/bin/sh", "sh", "-c", run.c_str(), editor_command(), name.data(), (char *)nullptr);
             _exit(127);
         }
         int st = 0;
@@ -265,7 +274,10 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
         bool rd = false;
         std::string got = read_file(name.data(), rd);
         if (!rd) {
-            say("Cannot read %s back; your text stays there.\n", name.data());
+            if (access(name.data(), F_OK) != 0)
+                say("The editor left no file %s behind: nothing stored.\n", name.data());
+            else
+                say("Cannot read %s back; your text stays there.\n", name.data());
             return false;
         }
         std::string why = check(got);
@@ -311,17 +323,59 @@ static void shownew(const meaning &before, const meaning &after)
     }
 }
 
-static void setstate(int to)
+// ---- the history: the one place that makes, moves and saves it ----
+
+void history_open(const texts &t)
+{
+    ed.disk = t;
+    ed.now = t;
+    ed.hist = {{{}, "open"}};
+    ed.cur = ed.savedat = 0;
+    ed.m = readworld(t);
+}
+
+static void history_made(const texts &next, meaning after, const std::string &line)
+{
+    ed.hist.resize(ed.cur + 1);
+    if (ed.savedat > ed.cur)
+        ed.savedat = -1;  // the saved state can no longer be reached by redo
+    ed.hist.push_back({deltas(ed.now, next), line, ed.cmdroom, -1});
+    ed.now = next;
+    meaning before = std::move(ed.m);
+    ed.cur++;
+    ed.m = std::move(after);
+    shownew(before, ed.m);
+}
+
+// The state `step` away (-1 undo, +1 redo): its texts; false when there is none.
+static bool history_peek(int step, texts &to)
+{
+    int at = ed.cur + step;
+    if (at < 0 || at >= (int)ed.hist.size())
+        return false;
+    to = step < 0 ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[at].d, false);
+    return true;
+}
+
+static void history_move(int step, const texts &to)
 {
     meaning before = std::move(ed.m);
-    ed.now = to < ed.cur ? applied(ed.now, ed.hist[ed.cur].d, true) : applied(ed.now, ed.hist[to].d, false);
-    ed.cur = to;
+    ed.now = to;
+    ed.cur += step;
     ed.m = readworld(ed_world(), &before);
     shownew(before, ed.m);
-    if (ed.here > ed.m.w.nrooms)
-        ed.here = 1;
-    if (ed.before > ed.m.w.nrooms)
-        ed.before = ed.here;
+}
+
+void history_saved()
+{
+    ed.disk = ed_world();
+    ed.savedat = ed.cur;
+}
+
+void history_room(int room)
+{
+    if (ed.cur > 0 && ed.hist[ed.cur].after < 0)
+        ed.hist[ed.cur].after = room;
 }
 
 bool apply_edit(const texts &next, const std::string &line,
@@ -346,15 +400,7 @@ bool apply_edit(const texts &next, const std::string &line,
         return fail("Not done: the journal in %s cannot be written, so the edit could be lost.",
                     tooldir(ed.dir).c_str());
     }
-    ed.hist.resize(ed.cur + 1);
-    if (ed.savedat > ed.cur)
-        ed.savedat = -1;  // the saved state can no longer be reached by redo
-    ed.hist.push_back({deltas(ed.now, next), line});
-    ed.now = next;
-    meaning before = std::move(ed.m);
-    ed.cur++;
-    ed.m = std::move(after);
-    shownew(before, ed.m);
+    history_made(next, std::move(after), line);
     return true;
 }
 
@@ -365,27 +411,146 @@ static std::string firstline(const std::string &s)
     return s.substr(0, s.find('\n'));
 }
 
-static bool c_undo(const std::string &)
+// A text in one journal line: backslashes, line ends and other control
+// characters as escapes.
+static std::string escaped(const std::string &s)
 {
-    if (ed.cur == 0)
-        return fail("Nothing to undo.");
-    if (!journal_add("undo"))
-        return fail("Not done: the journal cannot be written.");
-    say("Undone: %s\n", firstline(ed.hist[ed.cur].line).c_str());
-    setstate(ed.cur - 1);
+    std::string o;
+    for (unsigned char c : s) {
+        if (c == '\\')
+            o += "\\\\";
+        else if (c == '\n')
+            o += "\\n";
+        else if (c == '\r')
+            o += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char b[8];
+            snprintf(b, sizeof b, "\\x%02x", c);
+            o += b;
+        } else
+            o += (char)c;
+    }
+    return o;
+}
+
+static bool unescaped(const std::string &s, std::string &o)
+{
+    o.clear();
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '\\') {
+            o += s[i];
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        if (s[i] == 'n')
+            o += '\n';
+        else if (s[i] == 'r')
+            o += '\r';
+        else if (s[i] == '\\')
+            o += '\\';
+        else if (s[i] == 'x' && i + 2 < s.size() && isxdigit((unsigned char)s[i + 1]) &&
+                 isxdigit((unsigned char)s[i + 2])) {
+            o += (char)strtol(s.substr(i + 1, 2).c_str(), nullptr, 16);
+            i += 2;
+        } else
+            return false;
+    }
     return true;
 }
 
-static bool c_redo(const std::string &)
+// An undo or redo as the journal keeps it: what it did to the files, so
+// that a replay onto any world that held them makes it again, whatever
+// became of the history: "undo = ROOM WHAT", then per changed file
+// "FILE AT [new|gone]", "-WAS", "+NOW", and a closing ".".
+static std::string effectline(const char *word, const texts &from, const texts &to, int room,
+                              const std::string &what)
 {
-    if (ed.cur + 1 >= (int)ed.hist.size())
-        return fail("Nothing to redo.");
-    if (!journal_add("redo"))
-        return fail("Not done: the journal cannot be written.");
-    say("Redone: %s\n", firstline(ed.hist[ed.cur + 1].line).c_str());
-    setstate(ed.cur + 1);
+    std::string line = std::string(word) + " = " + std::to_string(room) + " " + what;
+    for (const delta &d : deltas(from, to))
+        line += "\n" + std::string(filenames[d.f]) + " " + std::to_string(d.at) +
+                (d.wasnone ? " new" : d.nownone ? " gone" : "") + "\n-" + escaped(d.was) + "\n+" + escaped(d.now);
+    return line + "\n.";
+}
+
+// A journalled effect replayed: the patch read and applied where its old
+// bytes stand, else refused.
+static bool replay_effect(const char *word, const std::string &args)
+{
+    std::istringstream head(args.substr(1));
+    int room = 0;
+    head >> room;
+    std::string what;
+    std::getline(head, what);
+    what = trim(what);
+    texts next = ed_world();
+    std::string l;
+    bool fits = true;
+    while (readline("", l) && l != ".") {
+        std::istringstream fl(l);
+        std::string name, flag, was, now, a, b;
+        size_t at = 0;
+        fl >> name >> at >> flag;
+        int f = (int)(std::find_if(filenames, filenames + NFILES, [&](const char *n) { return name == n; }) -
+                      filenames);
+        if (!readline("", a) || !readline("", b) || a.empty() || b.empty() || a[0] != '-' || b[0] != '+' ||
+            f == NFILES || !unescaped(a.substr(1), was) || !unescaped(b.substr(1), now)) {
+            fits = false;
+            break;
+        }
+        std::string t = next.f[f] ? *next.f[f] : "";
+        if (flag == "new" ? (bool)next.f[f] : !next.f[f] || at > t.size() || t.compare(at, was.size(), was) != 0) {
+            fits = false;
+            continue;
+        }
+        if (flag == "gone") {
+            next.f[f] = nullptr;
+            continue;
+        }
+        t.replace(at, was.size(), now);
+        next.f[f] = maketext(std::move(t));
+    }
+    if (!fits)
+        return fail("Not done: the journal's %s of %s does not fit the world as it stands.", word, what.c_str());
+    std::string line = effectline(word, ed_world(), next, room, what);
+    if (!apply_edit(next, line, [](const meaning &, const meaning &) { return std::string(); }))
+        return false;
+    if (room >= 1 && room <= ed.m.w.nrooms) {
+        ed.before = ed.here;
+        ed.here = room;
+    }
     return true;
 }
+
+// Undo (-1) or redo (+1): journalled as its effect, then made; the builder
+// is taken to the room the edit was made in (undo) or left in (redo).
+static bool step(int dir, const std::string &args)
+{
+    const char *word = dir < 0 ? "undo" : "redo";
+    if (!args.empty() && args[0] == '=' && ed.replaying)
+        return replay_effect(word, args);
+    texts to;
+    if (!history_peek(dir, to))
+        return fail(dir < 0 ? "Nothing to undo." : "Nothing to redo.");
+    const state &s = ed.hist[dir < 0 ? ed.cur : ed.cur + 1];
+    std::string what = firstline(s.line);
+    int room = dir < 0 ? s.room : s.after > 0 ? s.after : s.room;
+    if (!journal_add("@" + std::to_string(ed.cmdroom) + " " + effectline(word, ed_world(), to, room, what)))
+        return fail("Not done: the journal in %s cannot be written, so the %s could be lost.",
+                    tooldir(ed.dir).c_str(), word);
+    say("%s: %s\n", dir < 0 ? "Undone" : "Redone", what.c_str());
+    history_move(dir, to);
+    ed.before = ed.here;
+    ed.here = room >= 1 && room <= ed.m.w.nrooms ? room : 1;
+    if (ed.before > ed.m.w.nrooms)
+        ed.before = ed.here;
+    if (!ed.script && !ed.replaying)
+        showroom(ed.here);
+    return true;
+}
+
+static bool c_undo(const std::string &args) { return step(-1, args); }
+static bool c_redo(const std::string &args) { return step(+1, args); }
 
 static bool c_changes(const std::string &)
 {
@@ -628,6 +793,7 @@ static bool c_quit(const std::string &)
             return true;
         }
         journal_drop();
+        say("The unsaved edits are dropped, and their journal with them.\n");
     }
     ed.quit = true;
     return true;
@@ -685,6 +851,7 @@ bool run_line(const std::string &raw)
         line.pop_back();
     if (line[0] == '#')
         return true;  // a comment in a script
+    ed.cmdline = ed.lineno;
     if (line[0] == '@') {
         int r = atoi(line.c_str() + 1);
         size_t sp = line.find(' ');
@@ -694,7 +861,6 @@ bool run_line(const std::string &raw)
         line = line.substr(sp + 1);
     }
     ed.cmdroom = ed.here;
-    ed.cmdline = ed.lineno;
     size_t sp = line.find_first_of(" \t");
     std::string word = lower(line.substr(0, sp));
     std::string args = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", sp));
@@ -705,7 +871,17 @@ bool run_line(const std::string &raw)
     const command *c = findcommand(word);
     if (!c)
         return fail("Unknown command %s; type help for the list.", word.c_str());
+    // A command whose usage is its word alone takes no more (the journal's
+    // form of an undo or redo aside).
+    if (!args.empty() && strcmp(c->usage, c->word) == 0 && !(ed.replaying && args[0] == '='))
+        return fail("%s takes no words (type help %s).", c->word, c->word);
     bool ok = c->run(args);
+    // Whatever the command did to the rooms, the builder stands in one.
+    if (ed.here < 1 || ed.here > ed.m.w.nrooms)
+        ed.here = 1;
+    if (ed.before < 1 || ed.before > ed.m.w.nrooms)
+        ed.before = ed.here;
+    history_room(ed.here);
     for (const std::string &n : news)
         say("%s\n", n.c_str());
     news.clear();
@@ -721,8 +897,18 @@ int run_feed(std::vector<std::string> lines)
     ed.replaying = true;
     int failed = 0;
     std::string l;
-    while (readline("", l))
-        failed += run_line(l) ? 0 : 1;
+    int entry = 0;
+    while (readline("", l)) {
+        entry++;
+        if (run_line(l))
+            continue;
+        failed++;
+        std::string msg = "the journal's edit " + std::to_string(entry) + " (" + firstline(l) + ") failed";
+        if (ed.script)
+            fprintf(stderr, "orlesk-build: %s\n", msg.c_str());
+        else
+            say("That was %s.\n", msg.c_str());
+    }
     ed.replaying = false;
     feed = outer;
     feedat = at;

@@ -116,6 +116,8 @@ struct delta {
 struct state {
     std::vector<delta> d;  // from the state before to this one
     std::string line;      // the command that made it, in its replay form
+    int room = 0;          // the room it was made in, as numbered before it
+    int after = 0;         // the builder's room once its command was done (-1: not yet)
 };
 struct session {
     std::string dir;           // the world's folder
@@ -135,9 +137,18 @@ struct session {
     bool failed = false;       // a script's command failed
     bool replaying = false;    // journal entries are being replayed
     bool quit = false;
+    bool backedup = false;     // the files as loaded are in a backup
 };
 extern session ed;
 const texts &ed_world();
+
+// ---- the history (core.cpp) ----
+// The one owner of what the session made, where it stands and what is on
+// disk: an edit makes a state (apply_edit), undo and redo move, a save
+// marks the state shown as the one on disk.
+void history_open(const texts &t);  // the world as loaded: on disk, shown, nothing to undo
+void history_saved();               // the world shown is now the one on disk
+void history_room(int room);        // where the builder stands once the last edit's command is done
 
 // ---- commands ----
 struct command {
@@ -155,7 +166,8 @@ extern const std::vector<command> room_commands;   // rooms.cpp
 // Runs one command line; false when it failed. "@N COMMAND" runs the
 // command in room N (the journal's form).
 bool run_line(const std::string &line);
-// Runs lines as if typed: the journal's replay. Returns the failures.
+// Runs lines as if typed: the journal's replay. Returns the failures, each
+// named as it fails.
 int run_feed(std::vector<std::string> lines);
 
 // Proposes `next` as the world after the command `line` (its replay form:
@@ -203,6 +215,8 @@ const char *dirword(int k);  // "north" ... for 1..6
 int dirnum(const std::string &w);  // 1..6, or 0
 
 // ---- opening (main.cpp) ----
+// The five files of dir as they are.
+texts read_world(const std::string &dir);
 // Loads the files as they are on disk now, forgetting the history.
 bool load_world();
 // Loads the files anew and replays the journal's unsaved edits onto them.
@@ -211,21 +225,76 @@ bool reload_replay();
 // ---- saving (save.cpp) ----
 bool save_world(bool force);
 bool unsaved();  // current texts differ from disk
-// Finishes or rolls back a save a kill interrupted; says what it did.
-void recover_save(const std::string &dir);
-// Writes files safely: each through a synced scratch file, all read back,
-// then renamed under an intent file; a failed rename puts `old` (the same
-// files' present texts) back. "" or the error.
+// Finishes or rolls back a save a kill interrupted and says what it did;
+// false (with the message) when it cannot, or when the intent file names
+// anything but the world's files.
+bool recover_save(const std::string &dir);
+// "" when DIR/.orlesk-build is missing or a folder of the builder's own,
+// else why the editor will not use it.
+std::string check_tooldir(const std::string &dir);
+// What a write of files needs beyond the files: none of it for a folder
+// that is not being edited (a new world, a trial).
+struct writeplan {
+    const texts *old = nullptr;  // the files as they are, put back when a later rename fails
+    // "" or why the scratch files (by file, "" for those not written) may
+    // not replace the files.
+    std::function<std::string(const std::array<std::string, NFILES> &)> verify;
+    // Run once every file is in place, before the intent goes; false: the
+    // intent stays, so that the next start ends the save.
+    std::function<bool()> ondisk;
+};
+// Writes files safely: each through a synced scratch file read back, then
+// renamed under an intent file. "" or the error; *placed: the new files
+// are in place (an error then is of the folder's sync alone).
 std::string write_files(const std::string &dir, const std::vector<std::pair<int, std::string>> &files,
-                        const std::vector<std::pair<int, std::string>> &old = {});
-std::string read_file(const std::string &path, bool &ok);
+                        const writeplan &plan = {}, bool *placed = nullptr);
+// ---- the editor's file calls and the one safe write (safe.cpp) ----
+// Every file call of the editor goes through these, so a test can make the
+// Nth of them (counted from fault_set, of one kind or of any) fail with
+// err, once or from then on; two such plans at most stand at a time (a
+// fault, then a kill), until fault_clear.
+enum { FC_OPEN, FC_WRITE, FC_READ, FC_FSYNC, FC_FDATASYNC, FC_RENAME, FC_UNLINK, FC_MKDIR, FC_MKSTEMP,
+       FC_CLOSE, FC_TRUNCATE, FC_ANY };
+void fault_set(long nth, int err, bool persist = false, int only = FC_ANY);
+void fault_clear();
+// Syncs counted (and failed as planned) but not made: a kill in-process
+// loses nothing a sync would keep, so the sweeps need not wait for the disk.
+void fault_nosync(bool on);
+long fault_calls();  // the calls the first plan counted
+int ed_open(const char *path, int flags, mode_t mode = 0);
+ssize_t ed_write(int fd, const void *p, size_t n);
+ssize_t ed_read(int fd, void *p, size_t n);
+int ed_fsync(int fd);
+int ed_fdatasync(int fd);
+int ed_rename(const char *from, const char *to);
+int ed_unlink(const char *path);
+int ed_mkdir(const char *path, mode_t mode);
+int ed_ftruncate(int fd, off_t size);
+int ed_mkstemps(char *tmpl, int suffix);
+int ed_close(int fd);
 bool writeall(int fd, const std::string &s);  // the whole of s, or false
 bool syncdir(const std::string &dir);         // a folder's entries to disk
+// A plain file's bytes (ok false when it cannot be read or is no plain file).
+std::string read_file(const std::string &path, bool &ok);
+// The same for a file of the editor's own folder: a link is not followed.
+std::string read_own(const std::string &path, bool &ok);
+// A scratch file ".NAME.build-XXXXXX" beside target: its descriptor and
+// path, or -1.
+int make_scratch(const std::string &target, std::string &path);
+// Writes text to the scratch file, syncs and closes it; on a failure it is
+// removed. "" or the error.
+std::string fill_scratch(int fd, const std::string &path, const std::string &text);
+// target replaced whole by text or left as it was: a scratch file beside it
+// (given mode, or mkstemp's 0600 for -1), synced, renamed over it, the
+// folder synced. "" or the error.
+std::string safe_write(const std::string &target, const std::string &text, int mode = -1);
 
 // ---- the journal (journal.cpp) ----
 std::string tooldir(const std::string &dir);      // DIR/.orlesk-build
-std::string maketooldir(const std::string &dir);  // the same, made if missing
-void journal_start();                          // a fresh journal for the world as on disk
+// The same, made if missing; "" when it is not the builder's own folder.
+std::string maketooldir(const std::string &dir);
+// A fresh journal for the world as on disk: false when the old one stays.
+bool journal_start();
 bool journal_add(const std::string &line);     // synced before the edit takes effect
 void journal_drop();
 // The journal's length now, and, as a run ends, cutting it back to such a
@@ -234,6 +303,12 @@ off_t journal_size();
 void journal_cut(off_t size);
 bool journal_setaside();  // keeps the old list until a replay has journalled it anew
 void journal_replayed();
+// A replay that failed: the list set aside is the journal again, as it was.
+bool journal_restore();
+// The process ends here without a word to the files (a test's kill).
+void journal_forget();
+// True when the journal of dir holds edits made on the world t.
+bool journal_of(const std::string &dir, const texts &t);
 // An earlier session's unsaved commands; true when there are some.
 bool journal_pending(std::vector<std::string> &lines, bool &samebase);
 uint64_t world_hash(const texts &t);

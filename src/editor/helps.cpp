@@ -172,10 +172,10 @@ bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<st
             }
     }
     // An entry may have several heading lines (GET, then TAKE): one of
-    // them must be what help TOPIC finds.
+    // them must be what help TOPIC finds, by the game's rule (help zz finds ZZZ).
     bool found = false;
     for (const std::string &l : body)
-        found |= heading(l, topic);
+        found |= begins(bare(l), topic);
     if (!found) {
         *msg = "no line begins with the topic, " + upper(topic) + ", so \"help " + topic +
                "\" would not find the entry: begin its heading line with it";

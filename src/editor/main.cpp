@@ -119,9 +119,23 @@ void pending(int mode)
     }
     journal_setaside();
     int failed = run_feed(lines);
+    if (failed == 0) {
+        journal_replayed();
+        say("Replayed %d edits; they are not saved yet.\n", edits);
+        return;
+    }
+    // The builder decides what becomes of edits that did not replay; a
+    // script cannot, so the journal stays as it was.
+    if (ed.script || !ask(std::to_string(failed) + " of the " + std::to_string(edits) +
+                              " edits failed to replay. Go on with the others, dropping those?",
+                          false)) {
+        journal_restore();
+        fprintf(stderr, "orlesk-build: %d of the journal's edits failed to replay; the journal stays as it was in %s/journal\n",
+                failed, tooldir(ed.dir).c_str());
+        exit(1);
+    }
     journal_replayed();
-    say("Replayed %d edits%s; they are not saved yet.\n", edits,
-        failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
+    say("Replayed %d edits, %d of them failed and dropped; they are not saved yet.\n", edits - failed, failed);
 }
 // What the command line asks for.
 struct options {
@@ -185,7 +199,13 @@ int openworld()
         fprintf(stderr, "orlesk-build: %s is being edited by another orlesk-build; one at a time\n", ed.dir.c_str());
         return 1;
     }
-    recover_save(ed.dir);
+    std::string own = check_tooldir(ed.dir);
+    if (!own.empty()) {
+        fprintf(stderr, "orlesk-build: %s; move it away first\n", own.c_str());
+        return 1;
+    }
+    if (!recover_save(ed.dir))
+        return 1;
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)
         fprintf(ok ? stdout : stderr, "%s\n", diagline(d).c_str());

@@ -651,6 +651,9 @@ std::string renumbernote(const std::string &note, int own, int gone)
             out += n[j++];
         }
     }
+    // The clause of an exit that led to the deleted room goes with the exit.
+    for (int k = 1; k <= 6; k++)
+        out = dropclause(out, clause(k, 0));
     return out;
 }
 

@@ -568,14 +568,8 @@ bool c_play(const std::string &args)
     std::string dir = name.data();
     std::string why = trial_files(dir);
     // The trial's own character, never the builder's player.dat.
-    if (why.empty()) {
-        FILE *p = fopen((dir + "/player.dat").c_str(), "w");
-        std::string pl = trial_player();
-        if (!p || fwrite(pl.data(), 1, pl.size(), p) != pl.size())
-            why = "cannot write the trial's player.dat";
-        if (p && fclose(p) != 0)
-            why = "cannot write the trial's player.dat";
-    }
+    if (why.empty() && !safe_write(dir + "/player.dat", trial_player(), 0644).empty())
+        why = "cannot write the trial's player.dat";
     int status = 0, sig = 0;
     if (why.empty()) {
         say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
