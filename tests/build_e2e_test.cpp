@@ -49,22 +49,29 @@ bool same_modes(const termios &a, const termios &b)
            memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// The terminal a test types at: 100 columns by 30 rows, answering the
-// cursor question from what its screen shows, as xterm does.
+// The terminal a test types at, answering the cursor question from what
+// its screen shows, as xterm does.
+struct window {
+    const char *name = "xterm";  // TERM
+    unsigned short cols = 100, rows = 30;
+    std::vector<std::pair<std::string, std::string>> env = {};
+};
+
 struct term {
     pid_t pid = -1;
     int fd = -1;
     std::string seen;
     termios before{};
-    screen scr{100, 30, false};
-    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {},
-         const char *termname = "xterm", std::vector<std::pair<std::string, std::string>> env = {})
+    screen scr;
+    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {}, window w = {})
+        : scr(w.cols, w.rows, false)
     {
-        winsize ws = {30, 100, 0, 0};
+        winsize ws = {w.rows, w.cols, 0, 0};
         pid = forkpty(&fd, nullptr, nullptr, &ws);
         if (pid == 0) {
-            setenv("TERM", termname, 1);
-            for (const auto &[k, v] : env)
+            setenv("TERM", w.name, 1);
+            setenv("PAGER", "cat", 1);  // no pager unless a test names one
+            for (const auto &[k, v] : w.env)
                 setenv(k.c_str(), v.c_str(), 1);
             unsetenv("VISUAL");
             if (editor.empty())
@@ -368,7 +375,7 @@ TEST(EditorKeys, ALongLineWrapsOrSlides)
     const std::string prompt = "build 1 Room 1> ";
     for (bool dumb : {false, true}) {
         std::string d = world();
-        term t(d, "", {}, dumb ? "dumb" : "xterm");
+        term t(d, "", {}, {dumb ? "dumb" : "xterm"});
         ASSERT_TRUE(t.wait_for(prompt));
         t.type(line);
         ASSERT_TRUE(t.wait_for("w39"));
@@ -389,6 +396,96 @@ TEST(EditorKeys, ALongLineWrapsOrSlides)
         EXPECT_EQ(t.finish(), 0);
         fs::remove_all(d);
     }
+}
+
+
+// ---- what the builder reads ----
+
+std::vector<std::string> words_of(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// The editor's own lines are wrapped at blanks to the window, never
+// mid-word, with the continuation rows indented.
+TEST(EditorScreen, MessagesWrapAtWords)
+{
+    for (unsigned short cols : {80, 40}) {
+        std::string d = world();
+        term t(d, "", {}, {"xterm", cols, 30});
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("unlink east\r");
+        ASSERT_TRUE(t.wait_for("unlink east\r\n"));
+        size_t from = t.mark;
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        std::string said = t.seen.substr(from, t.mark - from - strlen("build 1 Room 1> "));
+        int r = t.scr.r;
+        std::string rows;
+        int wrapped = 0;
+        while (--r >= 0 && t.scr.row(r).rfind("build 1 Room 1> unlink east", 0) != 0) {
+            std::string row = t.scr.row(r);
+            EXPECT_LE(row.size(), (size_t)cols) << row;
+            wrapped += row.rfind("  ", 0) == 0;
+            rows = row + "\n" + rows;
+        }
+        ASSERT_GE(r, 0) << t.scr.text();
+        EXPECT_GT(wrapped, 0) << rows;
+        // Each word on the screen is whole: as many, and the same, as were said.
+        EXPECT_EQ(words_of(rows), words_of(said)) << rows;
+        t.type("quit\ry\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+    }
+}
+
+// An editor given as $PAGER: it keeps what it was given, and that it ran.
+std::string pager_script(const std::string &dir)
+{
+    std::string p = dir + ".pager";
+    std::ofstream(p) << "#!/bin/sh\ncat > " << dir << ".paged\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+// At the terminal, output taller than the screen goes through $PAGER;
+// a short answer does not, nor anything in a script or a pipe.
+TEST(EditorScreen, LongOutputGoesThroughThePager)
+{
+    std::string d = world();
+    std::string pager = pager_script(d);
+    std::string paged = d + ".paged";
+    {
+        term t(d, "", {}, {"xterm", 80, 24, {{"PAGER", pager}}});
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("status\r");
+        ASSERT_TRUE(t.wait_for("Everything is saved."));
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        EXPECT_FALSE(fs::exists(paged)) << "a short answer is printed";
+        t.type("help\r");
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        EXPECT_NE(read_file(paged).find("Commands (help COMMAND tells more):"), std::string::npos);
+        EXPECT_EQ(t.seen.find("Commands (help COMMAND tells more):"), std::string::npos);
+        fs::remove(paged);
+        for (int i = 0; i < 8; i++)
+            t.type("dig up Loft " + std::to_string(i) + ".\r");
+        ASSERT_TRUE(t.wait_for("build 10 Loft 7> "));
+        t.type("diff\r");
+        ASSERT_TRUE(t.wait_for("build 10 Loft 7> "));
+        EXPECT_NE(read_file(paged).find("+++ room.dat (now)"), std::string::npos);
+        t.type("quit\ry\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove(paged);
+    }
+    // A script, and a terminal's commands printed into a pipe.
+    std::string run = "cd " + d + " && PAGER=" + pager + " " ORLESK_BUILD " . ";
+    EXPECT_EQ(system((run + "< /dev/null >/dev/null <<'EOF'\nhelp\nEOF").c_str()), 0);
+    EXPECT_FALSE(fs::exists(paged));
+    fs::remove_all(d);
+    fs::remove(pager);
 }
 
 }  // namespace

@@ -687,6 +687,7 @@ TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
     std::string d = make_dir(row_world(3));
     result r = build(d, "goto 2\nunlink east one-way\nnote the hall\ncheck\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    r.out = unwrapped(r.out);
     std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
     // Once after the edit that causes it, once in the whole report; not after the note.
     size_t first = r.out.find(warn);

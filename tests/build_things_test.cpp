@@ -667,6 +667,7 @@ TEST(BuildScripts, MapCommand)
     script_world w;
     run_result r = run_script(w.dir, "goto 3\nmap " + w.parent + "/m.dot\n");
     ASSERT_EQ(r.status, 0) << r.out;
+    r.out = unwrapped(r.out);
     EXPECT_NE(r.out.find("Wrote the map of 3 rooms to " + w.parent + "/m.dot, room 3 (here) marked."),
               std::string::npos)
         << r.out;

@@ -103,6 +103,26 @@ std::string crlf(const std::string &s, const char *end)
     return r;
 }
 
+std::string unwrapped(const std::string &s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); i++) {
+        size_t j = i + 1;
+        while (s[i] == '\n' && j < s.size() && s[j] == ' ')
+            j++;
+        // A continuation is indented two blanks more than its line.
+        size_t bol = r.rfind('\n') == std::string::npos ? 0 : r.rfind('\n') + 1;
+        size_t lead = r.find_first_not_of(' ', bol) - bol;
+        if (s[i] == '\n' && j - i - 1 == lead + 2) {
+            r += ' ';
+            i = j - 1;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
 std::string plain(const std::string &s)
 {
     std::string r;

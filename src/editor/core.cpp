@@ -80,8 +80,16 @@ void say(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    fputs(s.c_str(), stdout);
-    fflush(stdout);
+    emit(s, true);
+}
+
+void verbatim(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    emit(s, false);
 }
 
 bool fail(const char *fmt, ...)
@@ -192,6 +200,7 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
     std::string last;  // the text as the editor last left it
     for (;;) {
         // The builder's editor, as git runs it: the variable may hold options.
+        page_release();
         fflush(stdout);
         term_lend(true);
         pid_t pid = fork();
@@ -473,7 +482,7 @@ static void printhunks(const std::vector<diffop> &ops, int pre)
         }
         say("@@ -%d,%d +%d,%d @@\n", oa - ctx + 1, ca, ob - ctx + 1, cb);
         for (size_t q = from; q < to; q++)
-            say("%c%s\n", ops[q].first, ops[q].second.c_str());
+            verbatim("%c%s\n", ops[q].first, ops[q].second.c_str());
         for (size_t q = k; q < to; q++) {
             oa += ops[q].first != '+';
             ob += ops[q].first != '-';
@@ -490,7 +499,7 @@ static void difffile(int f)
     std::vector<std::string> x, y;
     diffmiddle(a, b, pre, x, y);
     std::vector<diffop> ops = diffops(x, y);
-    say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
+    verbatim("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
     printhunks(ops, pre);
 }
 

@@ -131,7 +131,10 @@ bool apply_edit(const texts &next, const std::string &line,
                 const std::function<std::string(const meaning &before, const meaning &after)> &verify);
 
 // ---- talking with the builder ----
+// The editor's own lines, wrapped at blanks to the terminal's width.
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Lines of the files as they are (a diff, a text): never wrapped.
+void verbatim(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A failure: printed, and in a script the end of the run.
 bool fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A line from the builder or the script; false at the end of input.
@@ -148,6 +151,17 @@ bool readlines(std::vector<std::string> &out);
 bool has_editor();
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check,
                bool &ok);
+
+// ---- the screen (screen.cpp) ----
+int textwidth();  // the terminal's columns, 80 where they cannot be known
+void emit(const std::string &s, bool wrap);
+// At the terminal a command's output is held (page_begin) and shown as it
+// ends (page_end): through $PAGER (less -FRX when unset) when it is taller
+// than the screen. Whatever asks the builder something or hands the
+// terminal over shows what is held first (page_release).
+void page_begin();
+void page_end();
+void page_release();
 
 // ---- the keyboard (lines.cpp) ----
 // True when a person types at a terminal: lines then come with the game's

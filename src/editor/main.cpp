@@ -215,7 +215,9 @@ bool commands(off_t replayed)
 {
     std::string line;
     while (!ed.quit && readline(prompt(), line, true)) {
+        page_begin();
         run_line(line);
+        page_end();
         if (ed.failed) {
             // A script is its own record: a failed one leaves nothing behind
             // but the earlier session's edits it replayed.

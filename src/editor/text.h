@@ -31,3 +31,9 @@ std::string eol_of(const std::string &t);
 // line ends included).
 std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
                          const std::string &with);
+
+// ---- words wrapped ----
+// The words of s in lines of at most width columns, broken at blanks; a
+// word longer than a line stays whole on a line of its own. Runs of blanks
+// between words become one.
+std::vector<std::string> fillwords(const std::string &s, int width);

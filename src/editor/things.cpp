@@ -432,7 +432,7 @@ bool entry_bylines(const std::string &text, const std::string &topic, bool fresh
     if (!ed.script) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
-            say("  | %s\n", body[k].c_str());
+            verbatim("  | %s\n", body[k].c_str());
         say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
     }
     if (!readlines(body))
@@ -548,6 +548,7 @@ bool c_play(const std::string &args)
     if (why.empty()) {
         say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
             unsaved() ? " (unsaved edits included)" : "", ed.here);
+        page_release();
         why = play_game(game, dir, ed.here, &status, &sig);
     }
     std::error_code ec;
