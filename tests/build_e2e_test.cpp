@@ -111,6 +111,15 @@ struct term {
         }
         return false;
     }
+    // What was shown, the editor's wrapped lines joined again.
+    std::string said() const
+    {
+        std::string s;
+        for (size_t i = 0; i < seen.size(); i++)
+            if (seen.compare(i, 2, "\r\n") != 0)
+                s += seen[i];
+        return unwrapped(s);
+    }
     void show(std::string s)
     {
         for (size_t q; (q = s.find("\x1b[6n")) != std::string::npos; s = s.substr(q + 4)) {
@@ -219,9 +228,10 @@ TEST(BuildTerminal, AFailedEditorKeepsTheTextAndStoresNothing)
     ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
     t.type("desc\r");
     ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
-    ASSERT_TRUE(t.wait_for(".txt."));
-    size_t at = t.seen.find("your text stays in ") + 19;
-    std::string path = t.seen.substr(at, t.seen.find(".txt.", at) + 4 - at);
+    ASSERT_TRUE(t.wait_for(" takes it back."));
+    std::string said = t.said();
+    size_t at = said.find("your text stays in ") + 19;
+    std::string path = said.substr(at, said.find(".txt;", at) + 4 - at);
     EXPECT_EQ(read_file(path), "my long careful text\n");
     t.type("quit\r");
     EXPECT_EQ(t.finish(), 0);
@@ -486,6 +496,77 @@ TEST(EditorScreen, LongOutputGoesThroughThePager)
     EXPECT_FALSE(fs::exists(paged));
     fs::remove_all(d);
     fs::remove(pager);
+}
+
+
+// ---- texts typed line by line ----
+
+struct typed_case {
+    const char *name;
+    std::string command, first, last;  // the lines around the long one
+    std::string refused;               // the message for the long one
+    std::string done;
+};
+
+class TypedText : public ::testing::TestWithParam<typed_case> {};
+
+// One over-long line among three is refused at once and typed again; the
+// other two are kept.
+TEST_P(TypedText, ALongLineIsAskedAgain)
+{
+    const typed_case &c = GetParam();
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type(c.command + "\r");
+    ASSERT_TRUE(t.wait_for("\r\n| "));
+    t.type(c.first + "\r");
+    ASSERT_TRUE(t.wait_for("| "));
+    t.type(std::string(79, 'x') + "\r");
+    ASSERT_TRUE(t.wait_for("kept).\r\n| "));
+    EXPECT_NE(t.said().find(c.refused + "; type it again"), std::string::npos) << t.said();
+    t.type("the middle one\r" + c.last + "\r.\r");
+    ASSERT_TRUE(t.wait_for(c.done)) << t.seen;
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    std::string file = read_file(d + (c.command == "desc" ? "/room.dat" : "/help.dat"));
+    EXPECT_NE(file.find(c.first + "\nthe middle one\n" + c.last + "\n~"), std::string::npos) << file;
+    EXPECT_EQ(file.find("xxx"), std::string::npos);
+    fs::remove_all(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TypedText,
+    ::testing::Values(typed_case{"desc", "desc", "The first line.", "The last line.",
+                                 "Line 2 of the text: 79 characters, more than the 78 a line holds: break it in two",
+                                 "The text of room 1 is stored."},
+                      typed_case{"hedit", "hedit wade", "WADE", " You wade.",
+                                 "Line 2 holds 79 characters; the game reads at most 78: shorten it or break it in two",
+                                 "Added the help for wade (3 lines)."}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// A text left by a failed editor is taken back with the command its
+// message names.
+TEST(TypedText, ATextLeftByTheEditorIsTakenBack)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "echo 'my long careful text' > \"$1\"; exit 1");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
+    ASSERT_TRUE(t.wait_for(" takes it back."));
+    std::string said = t.said();
+    size_t at = said.find("; desc from ") + 2;
+    std::string take = said.substr(at, said.find(" takes it back.", at) - at);
+    t.type(take + "\r");
+    ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nmy long careful text\n~\nRoom 2.\nIts text.\n~\n_\n");
+    EXPECT_FALSE(fs::exists(take.substr(10))) << "the scratch file goes once its text is stored";
+    fs::remove_all(d);
+    fs::remove(ed);
 }
 
 }  // namespace

@@ -991,4 +991,56 @@ TEST(Save, BackupsKeepSeveralGenerations)
     fs::remove_all(d);
 }
 
+
+// ---- texts as paragraphs ----
+
+std::vector<std::string> words_of(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// A paragraph pasted as one long line is stored in lines of at most 78,
+// which the game shows as typed, word for word; a blank line parts two.
+TEST(Paragraphs, DescFillStoresWhatTheGameShows)
+{
+    std::string para;
+    for (int i = 0; para.size() < 400; i++)
+        para += (para.empty() ? "" : " ") + std::string(i % 3 ? "lantern" : "moss,") + std::to_string(i);
+    std::string d = make_dir(row_world(2));
+    result r = build(d, "desc fill\n" + para + "\n\nA second   one.\n.\nlook\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string room = read_file(d + "/room.dat");
+    std::string text = room.substr(room.find("Room 1.\n") + 8);
+    text = text.substr(0, text.find("\n~"));
+    std::istringstream lines(text);
+    int blank = 0, n = 0;
+    for (std::string l; std::getline(lines, l); n++) {
+        EXPECT_LE(l.size(), 78u) << l;
+        blank += l.empty();
+    }
+    EXPECT_GE(n, 7);
+    EXPECT_EQ(blank, 1);
+    // The game's own look, between the brief line and the builder's lines.
+    std::string look = r.out.substr(r.out.find("is stored.\n") + 11);
+    look = look.substr(look.find("Room 1.\n") + 8);
+    look = look.substr(0, look.find("[room 1]"));
+    EXPECT_EQ(words_of(look), words_of(para + " A second one."));
+    fs::remove_all(d);
+}
+
+TEST(Paragraphs, FillMendsTheTextAsItStands)
+{
+    std::string d = make_dir(row_world(2));
+    std::string line(70, 'a');
+    result r = build(d, "desc\n" + line + " x\ny\n.\nfill\nundo\nfill\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(d + "/room.dat").find("Room 1.\n" + line + " x y\n~"), std::string::npos)
+        << read_file(d + "/room.dat");
+    fs::remove_all(d);
+}
+
 }  // namespace

@@ -156,14 +156,22 @@ bool ask(const std::string &question, bool unasked)
     }
 }
 
-bool readlines(std::vector<std::string> &out)
+bool readlines(std::vector<std::string> &out, const std::function<std::string(const std::string &)> &check)
 {
     out.clear();
     std::string l;
     while (readline("| ", l)) {
         if (l == ".")
             return true;
-        out.push_back(l.size() > 0 && l[0] == '.' ? l.substr(1) : l);
+        std::string line = l.size() > 0 && l[0] == '.' ? l.substr(1) : l;
+        // A person types a refused line again at once; a script's whole
+        // text is refused by the caller's check, as nobody can mend it.
+        std::string why = check && !ed.script && !feed ? check(line) : "";
+        if (!why.empty()) {
+            say("Line %zu %s; type it again (the lines before it are kept).\n", out.size() + 1, why.c_str());
+            continue;
+        }
+        out.push_back(line);
     }
     return false;
 }
@@ -181,63 +189,89 @@ static const char *editor_command()
 
 bool has_editor() { return !ed.script && !feed && editor_command(); }
 
-bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok)
+// A scratch file in the editor's folder holding text: its name, or "" with
+// the failure said.
+static std::string scratchfile(const std::string &text)
 {
-    ok = false;
     std::string path = maketooldir(ed.dir) + "/edit-XXXXXX.txt";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), 4);
-    if (fd < 0)
-        return fail("Cannot make a scratch file for the editor in %s: %s", tooldir(ed.dir).c_str(),
-                    strerror(errno));
+    if (fd < 0) {
+        fail("Cannot make a scratch file for the editor in %s: %s", tooldir(ed.dir).c_str(), strerror(errno));
+        return "";
+    }
     bool wrote = write(fd, text.data(), text.size()) == (ssize_t)text.size();
     wrote = fsync(fd) == 0 && wrote;
     if (close(fd) != 0 || !wrote) {
         unlink(name.data());
-        return fail("Cannot write the scratch file %s", name.data());
+        fail("Cannot write the scratch file %s", name.data());
+        return "";
     }
+    return name.data();
+}
+
+// The builder's editor on the file, as git runs it (the variable may hold
+// options), the terminal lent to it; true when it ended well.
+static bool run_editor(const std::string &name)
+{
+    page_release();
+    fflush(stdout);
+    term_lend(true);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int st = 0;
+    while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    term_lend(false);
+    return pid > 0 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// After a refused text: back to the editor once the message is read? A
+// text left as it was asks first, so a builder who gives up is not held in
+// a loop.
+static bool mend_again(bool unchanged)
+{
+    std::string a;
+    return unchanged ? ask("The text is as it was. Edit it again?", false)
+                     : readline("Press Enter to mend it in the editor, or type q to give up: ", a) && a != "q";
+}
+
+bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok,
+               const std::string &retake)
+{
+    ok = false;
+    std::string name = scratchfile(text);
+    if (name.empty())
+        return false;
+    // How the builder takes a text left behind back.
+    std::string back = retake.empty() ? "" : "; " + retake + " " + name + " takes it back";
     std::string last;  // the text as the editor last left it
     for (;;) {
-        // The builder's editor, as git runs it: the variable may hold options.
-        page_release();
-        fflush(stdout);
-        term_lend(true);
-        pid_t pid = fork();
-        if (pid == 0) {
-            signal(SIGPIPE, SIG_DFL);
-            execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.data(), (char *)nullptr);
-            _exit(127);
-        }
-        int st = 0;
-        while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        term_lend(false);
-        if (pid < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-            say("The editor failed; your text stays in %s.\n", name.data());
+        if (!run_editor(name)) {
+            say("The editor failed; your text stays in %s%s.\n", name.c_str(), back.c_str());
             return false;
         }
         bool rd = false;
-        std::string got = read_file(name.data(), rd);
+        std::string got = read_file(name, rd);
         if (!rd) {
-            say("Cannot read %s back; your text stays there.\n", name.data());
+            say("Cannot read %s back; your text stays there.\n", name.c_str());
             return false;
         }
         std::string why = check(got);
         if (why.empty()) {
             text = got;
-            unlink(name.data());
+            unlink(name.c_str());
             ok = true;
             return true;
         }
         say("%s\n", why.c_str());
-        // Back to the editor once the message is read; a text left as it
-        // was asks first, so that a builder who gives up is not held in a loop.
-        std::string a;
-        bool again = got == last ? ask("The text is as it was. Edit it again?", false)
-                                 : readline("Press Enter to mend it in the editor, or type q to give up: ", a) && a != "q";
-        if (!again) {
-            say("Nothing stored; your text stays in %s.\n", name.data());
+        if (!mend_again(got == last)) {
+            say("Nothing stored; your text stays in %s%s.\n", name.c_str(), back.c_str());
             return false;
         }
         last = got;

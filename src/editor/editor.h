@@ -142,15 +142,19 @@ bool readline(const std::string &prompt, std::string &out, bool command = false)
 // A yes/no question; a script is not asked and gets `unasked`.
 bool ask(const std::string &question, bool unasked);
 // Lines until one holding only "." (a leading "." of a line is removed, so
-// ".." stores "."). False at the end of input.
-bool readlines(std::vector<std::string> &out);
+// ".." stores "."). False at the end of input. `check` ("" or what is wrong,
+// to follow "line N ") refuses a line a person types, who types it again.
+bool readlines(std::vector<std::string> &out,
+               const std::function<std::string(const std::string &)> &check = nullptr);
 // The text in $VISUAL or $EDITOR: false when neither is set (the caller
 // then reads lines). `check` returns "" or what is wrong; a wrong text goes
 // back to the editor with the message. The scratch file stays until the
 // text is accepted. `ok`: the builder gave up (editor failed): false.
 bool has_editor();
+// `retake`: the command that takes a text left in the scratch file back
+// ("desc from"), named when the text stays there.
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check,
-               bool &ok);
+               bool &ok, const std::string &retake = "");
 
 // ---- the screen (screen.cpp) ----
 int textwidth();  // the terminal's columns, 80 where they cannot be known

@@ -404,22 +404,22 @@ bool c_helps(const std::string &)
     return true;
 }
 
-// "" or what is wrong with `body` as topic's entry in the help file `text`.
-std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
+// "" or what is wrong with `body` as topic's entry.
+std::string entrycheck(const std::string &topic, const std::vector<std::string> &body)
 {
     std::string msg;
     std::vector<std::string> w;
-    return helpcheck(helpsplit(text), topic, body, &msg, &w) ? std::string() : msg;
+    return helpcheck(topic, body, &msg, &w) ? std::string() : msg;
 }
 
 // The entry as the builder leaves it in $EDITOR; false: given up.
-bool entry_byeditor(const std::string &text, const std::string &topic, std::vector<std::string> &body)
+bool entry_byeditor(const std::string &topic, std::vector<std::string> &body)
 {
     std::string t;
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, editedlines(s)); }, given);
+    edit_text(t, [&topic](const std::string &s) { return entrycheck(topic, editedlines(s)); }, given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
     body = editedlines(t);
@@ -427,7 +427,7 @@ bool entry_byeditor(const std::string &text, const std::string &topic, std::vect
 }
 
 // The entry typed line by line, up to a line holding only ".".
-bool entry_bylines(const std::string &text, const std::string &topic, bool fresh, std::vector<std::string> &body)
+bool entry_bylines(const std::string &topic, bool fresh, std::vector<std::string> &body)
 {
     if (!ed.script) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
@@ -435,9 +435,9 @@ bool entry_bylines(const std::string &text, const std::string &topic, bool fresh
             verbatim("  | %s\n", body[k].c_str());
         say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
     }
-    if (!readlines(body))
+    if (!readlines(body, helpline_check))
         return fail("The input ended before the line holding only \".\": nothing stored.");
-    std::string why = entrycheck(text, topic, body);
+    std::string why = entrycheck(topic, body);
     if (!why.empty())
         return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
     return true;
@@ -463,7 +463,7 @@ bool c_hedit(const std::string &args)
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    bool given = has_editor() ? entry_byeditor(text, topic, body) : entry_bylines(text, topic, fresh, body);
+    bool given = has_editor() ? entry_byeditor(topic, body) : entry_bylines(topic, fresh, body);
     if (!given)
         return false;
     std::string msg;
