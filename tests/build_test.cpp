@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -1042,5 +1043,55 @@ TEST(Paragraphs, FillMendsTheTextAsItStands)
         << read_file(d + "/room.dat");
     fs::remove_all(d);
 }
+
+
+// ---- advice that is a command ----
+
+struct advice_case {
+    const char *name;
+    std::string ways;     // of three rooms
+    std::string first;    // the command whose answer advises
+    std::string advice;   // where the advised command stands: a pattern with one group
+    std::string after;    // what the output holds once it is typed next
+    bool refused = false; // the first command was refused: it is not run again
+};
+
+class Advice : public ::testing::TestWithParam<advice_case> {};
+
+TEST_P(Advice, TheCommandNamedMendsIt)
+{
+    const advice_case &c = GetParam();
+    files f = row_world(3);
+    if (!c.ways.empty())
+        f["ways.dat"] = c.ways;
+    std::string d = make_dir(f);
+    result r = build(d, c.first + "\n");
+    std::smatch m;
+    std::string out = unwrapped(r.out + r.err);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(c.advice))) << out;
+    std::string named = m[1];
+    result again = build(d, (c.refused ? "" : c.first + "\n") + named + "\ncheck\n", {"--discard"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(unwrapped(again.out).find(c.after), std::string::npos) << named << "\n" << again.out;
+    fs::remove_all(d);
+}
+
+// Room 2's east exit leads to room 3, whose only exit leads to itself.
+const std::string noway = "0,0,0,2,0,0,\n0,0,1,3,0,0,\n0,0,0,0,3,0,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Advice,
+    ::testing::Values(
+        advice_case{"way_back_one_way", noway, "check", "type (@2 link east 3 one-way) if that is meant",
+                    "The checker finds nothing wrong."},
+        advice_case{"way_back_made", noway, "check", "or (@3 link west 2) for a way back",
+                    "The checker finds nothing wrong."},
+        advice_case{"after_an_edit", "", "goto 3\nlink up 3\nunlink west one-way", "type (@2 link east 3 one-way) if",
+                    "The checker finds nothing wrong."},
+        advice_case{"exit_taken_replace", "", "link east 3", "to replace it type: (link east 3 replace)",
+                    "Linked east from room 1 to 3 (Room 3.), and west back.", true},
+        advice_case{"exit_taken_unlink", "", "link east 3", "\\(or (unlink east) to remove it first\\)",
+                    "Removed the east exit of room 1 to 2 (Room 2.), and its way back west.", true}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

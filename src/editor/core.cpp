@@ -296,7 +296,7 @@ static void shownew(const meaning &before, const meaning &after)
             it->second--;
             continue;
         }
-        news.push_back(diagline(d));
+        news.push_back(advised(d));
     }
 }
 
@@ -573,7 +573,7 @@ static bool c_check(const std::string &)
         std::string at = r > 0 && d.msg.find("room " + std::to_string(r)) == std::string::npos
                              ? " [room " + std::to_string(r) + "]"
                              : "";
-        say("%s%s\n", diagline(d).c_str(), at.c_str());
+        say("%s%s\n", advised(d).c_str(), at.c_str());
     }
     say("%s", unsaved() ? "(line numbers as the files will be once saved)\n" : "");
     return true;

@@ -131,6 +131,9 @@ bool apply_edit(const texts &next, const std::string &line,
                 const std::function<std::string(const meaning &before, const meaning &after)> &verify);
 
 // ---- talking with the builder ----
+// A checker's message as the editor shows it: its file and line, and the
+// command that mends it where one does (advice.cpp).
+std::string advised(const diagnostic &d);
 // The editor's own lines, wrapped at blanks to the terminal's width.
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Lines of the files as they are (a diff, a text): never wrapped.

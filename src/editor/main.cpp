@@ -187,7 +187,7 @@ int openworld()
     recover_save(ed.dir);
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)
-        fprintf(ok ? stdout : stderr, "%s\n", diagline(d).c_str());
+        fprintf(ok ? stdout : stderr, "%s\n", advised(d).c_str());
     if (!ok) {
         fprintf(stderr, "orlesk-build: the game cannot load the world in %s; mend the files above first\n",
                 ed.dir.c_str());

@@ -363,7 +363,7 @@ bool candig(int here, int k)
         return fail("The world holds %d rooms, the most there can be: the exit value 200 means the void, "
                     "so there is no room 200.", n);
     if (v.exits[here][k] != NOEXIT)
-        return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
+        return fail("The %s exit of room %d already leads to %s; dig another way, or type unlink %s first.",
                     dirs[k].name, here, roomname(v.exits[here][k]).c_str(), dirs[k].name);
     if (v.sepline[n + 1] == 0)
         return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
@@ -908,8 +908,10 @@ bool c_link(const std::string &args)
     int old = e[here][k];
     if (old != NOEXIT && old != t) {
         if (!replace)
-            return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace",
-                        dirs[k].name, here, roomname(old).c_str(), dirs[k].name, t, oneway ? " one-way" : "");
+            return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace "
+                        "(or unlink %s to remove it first)",
+                        dirs[k].name, here, roomname(old).c_str(), dirs[k].name, t, oneway ? " one-way" : "",
+                        dirs[k].name);
         said.push_back("It replaces the " + std::string(dirs[k].name) + " exit to " + roomname(old) + ".");
     }
     e[here][k] = t;
@@ -969,8 +971,9 @@ bool c_void(const std::string &args)
     int here = ed.here;
     exittable e = ed.m.w.exits;
     if (e[here][k] != NOEXIT && e[here][k] != BLOCKED && w.size() < 2)
-        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace", dirs[k].name,
-                    here, roomname(e[here][k]).c_str(), dirs[k].name);
+        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace "
+                    "(or unlink %s to remove it)",
+                    dirs[k].name, here, roomname(e[here][k]).c_str(), dirs[k].name, dirs[k].name);
     e[here][k] = BLOCKED;
     if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k].name) + (w.size() == 2 ? " replace" : "")))
         return false;
