@@ -118,7 +118,7 @@ struct term {
         for (size_t i = 0; i < seen.size(); i++)
             if (seen.compare(i, 2, "\r\n") != 0)
                 s += seen[i];
-        return unwrapped(s);
+        return unwrapped(s, (size_t)scr.cols);
     }
     void show(std::string s)
     {
@@ -299,10 +299,10 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     EXPECT_EQ(status, sig == 0 ? 0 : 128 + sig);
     // The edit was journalled before it took effect: the next start offers it.
     term again(d, "");
-    ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edits"));
+    ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edit."));
     ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
     again.type("y\r");
-    ASSERT_TRUE(again.wait_for("Replayed 1 edits"));
+    ASSERT_TRUE(again.wait_for("Replayed 1 edit; it is not saved yet."));
     again.type("save\rquit\r");
     EXPECT_EQ(again.finish(), 0);
     EXPECT_NE(read_file(d + "/room.dat").find("Loft."), std::string::npos);

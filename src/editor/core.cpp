@@ -405,7 +405,7 @@ static bool c_status(const std::string &)
 {
     std::vector<int> ch;
     fileschanged(ch);
-    say("World %s: %d rooms.\n", ed.dir.c_str(), ed.m.w.nrooms);
+    say("World %s: %s.\n", ed.dir.c_str(), plural(ed.m.w.nrooms, "room", "rooms").c_str());
     if (ch.empty()) {
         say("Everything is saved.\n");
         return true;

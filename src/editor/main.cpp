@@ -1,6 +1,7 @@
 // orlesk-build: the world editor. Opens a world, walks it and edits it
 // through commands typed at a terminal or read from a script.
 #include "editor/editor.h"
+#include "editor/text.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,14 +98,14 @@ void pending(int mode)
         edits += l.size() > 0 && (l[0] == '@' || l == "undo" || l == "redo");
     if (mode == 0 && ed.script) {
         fprintf(stderr,
-                "orlesk-build: %d unsaved edits of an earlier session wait in %s/journal; start "
+                "orlesk-build: %s of an earlier session wait in %s/journal; start "
                 "with --replay to replay them or --discard to forget them\n",
-                edits, tooldir(ed.dir).c_str());
+                plural(edits, "unsaved edit", "unsaved edits").c_str(), tooldir(ed.dir).c_str());
         exit(1);
     }
     bool yes = mode == 1;
     if (mode == 0) {
-        say("An earlier session ended with %d unsaved edits%s.\n", edits,
+        say("An earlier session ended with %s%s.\n", plural(edits, "unsaved edit", "unsaved edits").c_str(),
             same ? "" : ", and the files have changed on disk since it began");
         yes = ask("Replay them?", false);
         if (!yes && !ask("Forget them for good?", false)) {
@@ -119,8 +120,8 @@ void pending(int mode)
     journal_setaside();
     int failed = run_feed(lines);
     journal_replayed();
-    say("Replayed %d edits%s; they are not saved yet.\n", edits,
-        failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
+    say("Replayed %s%s; %s not saved yet.\n", plural(edits, "edit", "edits").c_str(),
+        failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "", edits == 1 ? "it is" : "they are");
 }
 // What the command line asks for.
 struct options {

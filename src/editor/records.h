@@ -61,8 +61,9 @@ struct field {
 };
 const std::vector<field> &objfields();
 const std::vector<field> &npcfields();
-// The field named name (a unique beginning will do), or null.
-const field *findfield(bool npcs, const std::string &name, std::string *msg);
+// The field named name (a unique beginning will do, unless whole), or null
+// with *msg said.
+const field *findfield(bool npcs, const std::string &name, std::string *msg, bool whole = false);
 // Sets one field and checks the record as a whole. False, with the message
 // and t unchanged, for a value the game cannot use; warns of what the game
 // accepts but a player would trip over.

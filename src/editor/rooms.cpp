@@ -648,7 +648,9 @@ bool c_note(const std::string &args)
     if (!why.empty())
         return fail("Not done: %s.", why.c_str());
     bool ok = apply_edit(next, "note " + args, expect(ed.m.w.exits, notes));
-    if (ok)
+    if (ok && args.empty())
+        say("Note of room %d cleared.\n", ed.here);
+    else if (ok)
         say("Note of room %d: %s\n", ed.here, args.c_str());
     return ok;
 }

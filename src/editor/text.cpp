@@ -141,3 +141,8 @@ std::vector<std::string> fillwords(const std::string &s, int width)
         out.push_back(line);
     return out;
 }
+
+std::string plural(long long n, const char *one, const char *many)
+{
+    return num(n) + " " + (n == 1 ? one : many);
+}

@@ -6,6 +6,8 @@
 std::string lower(std::string s);
 std::string upper(std::string s);
 std::string num(long long v);
+// A count with its noun agreeing: "1 edit", "2 edits".
+std::string plural(long long n, const char *one, const char *many);
 // s without the blanks and tabs around it.
 std::string trim(const std::string &s);
 // The words of s, split at blanks and tabs, as a command line is.
