@@ -601,6 +601,9 @@ static bool c_help(const std::string &args)
             else
                 say("  %-24s %s\n", c.usage, c.help);
         }
+    say("  %-24s %s\n", "@N COMMAND", "runs COMMAND in room N, going there (as advice names it)");
+    say("Lines are typed with the game's keys (Ctrl-R searches, Alt-B and Alt-F move by\n"
+        "words); output taller than the screen goes through $PAGER (less -FRX).\n");
     return true;
 }
 
