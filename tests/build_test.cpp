@@ -1054,6 +1054,7 @@ struct advice_case {
     std::string advice;   // where the advised command stands: a pattern with one group
     std::string after;    // what the output holds once it is typed next
     bool refused = false; // the first command was refused: it is not run again
+    std::string rooms = "";
 };
 
 class Advice : public ::testing::TestWithParam<advice_case> {};
@@ -1064,6 +1065,8 @@ TEST_P(Advice, TheCommandNamedMendsIt)
     files f = row_world(3);
     if (!c.ways.empty())
         f["ways.dat"] = c.ways;
+    if (!c.rooms.empty())
+        f["room.dat"] = c.rooms;
     std::string d = make_dir(f);
     result r = build(d, c.first + "\n");
     std::smatch m;
@@ -1088,6 +1091,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "The checker finds nothing wrong."},
         advice_case{"after_an_edit", "", "goto 3\nlink up 3\nunlink west one-way", "type (@2 link east 3 one-way) if",
                     "The checker finds nothing wrong."},
+        advice_case{"wide_line", "", "check", "type (@2 fill) to break", "The checker finds nothing wrong.", false,
+                    "~\nRoom 1.\nIts text.\n~\nRoom 2.\n" + std::string(40, 'a') + " " + std::string(40, 'b') +
+                        "\n~\nRoom 3.\nIts text.\n~\n_\n"},
         advice_case{"exit_taken_replace", "", "link east 3", "to replace it type: (link east 3 replace)",
                     "Linked east from room 1 to 3 (Room 3.), and west back.", true},
         advice_case{"exit_taken_unlink", "", "link east 3", "\\(or (unlink east) to remove it first\\)",

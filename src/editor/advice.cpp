@@ -35,6 +35,21 @@ std::string wayback(const std::string &msg)
     return s + ")";
 }
 
+// A room's text line wider than the screen: fill breaks it at blanks.
+std::string wide(const diagnostic &d)
+{
+    const worldview &w = ed.m.w;
+    if (d.file != "room.dat" || d.msg.find(" of a screen line: ") == std::string::npos)
+        return "";
+    for (int r = 1; r <= w.nrooms; r++) {
+        int next = r + 1 <= w.nrooms ? w.sepline[r + 1] : 0;
+        // After the separator and the brief line, before the next room.
+        if (w.sepline[r] > 0 && d.line > w.sepline[r] + 1 && (next == 0 || d.line < next))
+            return d.msg + " (type " + in_room(r, "fill") + " to break the room's text at blanks)";
+    }
+    return "";
+}
+
 // "no entry for these topics of the short help screen: a, b".
 std::string topics(const std::string &msg)
 {
@@ -49,7 +64,7 @@ std::string topics(const std::string &msg)
 std::string advised(const diagnostic &d)
 {
     diagnostic a = d;
-    for (std::string s : {wayback(d.msg), topics(d.msg)})
+    for (std::string s : {wayback(d.msg), topics(d.msg), wide(d)})
         if (!s.empty())
             a.msg = s;
     return diagline(a);
