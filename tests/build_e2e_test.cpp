@@ -5,6 +5,7 @@
 #include "screen.h"
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -408,6 +409,46 @@ TEST(EditorKeys, ALongLineWrapsOrSlides)
     }
 }
 
+// On TERM=dumb the line slides sideways, and a key typed costs at most a
+// few characters however long the line: the window jumps by half its width
+// at an edge. Backspace across a jump leaves the line as the row shows it.
+TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
+{
+    const std::string name = "The long hall of the way to see where the exits go";
+    const std::string line = "name " + name;
+    ASSERT_EQ(line.size(), 55u);
+    const std::string prompt = "build 1 Room 1> ";
+    for (unsigned short cols : {80, 40}) {
+        SCOPED_TRACE(cols);
+        std::string d = world();
+        term t(d, "", {}, {"dumb", cols, 30});
+        ASSERT_TRUE(t.wait_for(prompt));
+        size_t from = t.seen.size();
+        for (char ch : line)
+            t.type(std::string(1, ch));
+        ASSERT_TRUE(t.wait_for("go"));  // the last key's echo
+        std::string typed = t.seen.substr(from);
+        size_t backs = (size_t)std::count(typed.begin(), typed.end(), '\b');
+        EXPECT_LE(typed.size() - backs, 3u * 55) << typed;
+        EXPECT_LE(backs, 3u * 55) << typed;
+        t.type("\r");
+        ASSERT_TRUE(t.wait_for("build 1 The long hall")) << t.seen;
+        EXPECT_NE(t.said().find("Room 1 is now: " + name + "\n"), std::string::npos) << t.said();
+        t.type(line + std::string(30, '\b') + "xyz.");
+        ASSERT_TRUE(t.wait_for("xyz."));
+        // The prompt names the room by its new name now, over two rows at 40.
+        std::string row = t.scr.here();
+        size_t end = row.find("> ");
+        ASSERT_NE(end, std::string::npos) << t.scr.text();
+        EXPECT_NE((line.substr(0, 25) + "xyz.").find(row.substr(end + 2)), std::string::npos) << t.scr.text();
+        t.type("\r");
+        ASSERT_TRUE(t.wait_for("build 1 The long hall")) << t.seen;
+        EXPECT_NE(t.said().find("Room 1 is now: " + line.substr(5, 20) + "xyz.\n"), std::string::npos) << t.said();
+        t.type("quit\ry\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+    }
+}
 
 // ---- what the builder reads ----
 

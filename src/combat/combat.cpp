@@ -11,6 +11,9 @@ void battletick()
     plat_sound(500);
     plat_delay(30);
     plat_nosound();
+    // A reader's mode makes the fight heard where no sound device plays the tick.
+    if (plat_reader() && !plat_heard())
+        outs("\a");
 }
 
 // The clock of the fight: the 4-second rule, then the 2-second rule, on one mark.
@@ -78,9 +81,16 @@ next kill()
                 outs("\n");
                 showprompt();
             }
-            if (!plat_kbhit(clockwake(2)))
+            if (!plat_kbhit(keywake(2))) {
+                if (resizedue(true)) {
+                    outs("\n");
+                    showprompt();
+                }
                 continue;
+            }
             k = plat_getch();
+            if (resizelater(k))
+                continue;
             if (k != KEY_REDRAW && k != KEY_RESIZE)
                 break;
             // A resume or a resize is no key: the prompt again, and the fight's clock goes on.

@@ -26,6 +26,10 @@ size_t outrow(char *buf, size_t size);
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
+// The nth latest message qrelease printed, 1 to 9 (1: the latest); null
+// when fewer were printed.
+const char *qheard(int n);
+void qforget();                      // no message printed yet, as at program start
 
 // ---- the typed line ----
 // Case-insensitive test W/n: the first n characters of line equal those of
@@ -83,7 +87,9 @@ struct lineedit {
     // Where the terminal cannot move its cursor up, a line longer than the
     // row is shown through a window that slides sideways: shown[0..nshown)
     // is on the screen from the line's position `off`, the cursor `scol` in.
-    bool side;
+    // After news the whole line is shown, the last row of it, which holds
+    // no prompt (`cont`), the window.
+    bool side, cont;
     int off, nshown, scol;
     char shown[LE_MAX];
     utf8in part;           // a UTF-8 letter of an answer, not complete yet
@@ -112,7 +118,11 @@ void le_start(lineedit *e);      // an empty line; the cursor stands after the p
 // KEY_EOF). True when it was Enter: the line is in buf and in the history.
 bool le_key(lineedit *e, int k);
 void le_leave(lineedit *e);      // the cursor past the line's end, for text printed next
-void le_show(lineedit *e);       // the prompt and the line again, the cursor in its place
+// The prompt and the whole line again, the cursor in its place: after
+// news, a resize, or text printed into the line. le_again first ends the
+// row that text left unfinished.
+void le_show(lineedit *e);
+void le_again(lineedit *e);
 void le_forget(lineedit *e);     // empties the history
 
 // ---- line input and clock ----
@@ -122,11 +132,20 @@ void input();
 // As input, with k, read already, the line's first key (KEY_NONE: none).
 void inputkey(int k);
 constexpr int KEY_NONE = -100;
-void histreset();    // forgets the history (a new game)
+void histreset();    // forgets the history and a resize not drawn yet (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
 // the clock prints straight away rather than through the queue.
 void inputleave();
+// In a reader's mode a resize is drawn once its burst is over and only when
+// the width changed. resizelater: k is such a resize, held back. resizedue:
+// one held back is to be drawn now; idle, no key came (the burst may go on),
+// else a key came, to be taken after it. keywake: clockwake(step), or the
+// next second while a resize is held.
+bool resizelater(int k);
+bool resizedue(bool idle);
+uint32_t keywake(uint32_t step);
 void clockstep();    // the 4-second rule, once
+void clockreset();   // no real time seen yet (a new game)
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.
 uint32_t clockwake(uint32_t step);
@@ -138,7 +157,7 @@ int waitkey();
 int askline(char *buf, int size);
 // Reads one echoed answer line and takes the decimal number at its start.
 // Empty lines are passed over. Returns false when the line holds no number.
-bool asknum(long *value);
+bool asknum(int64_t *value);
 
 // ---- status prompt ----
 void showprompt();

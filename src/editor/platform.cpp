@@ -194,6 +194,7 @@ bool plat_hungup() { return false; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
+uint32_t plat_uptime() { return 0; }
 void plat_cls()
 {
     if (onterm())
@@ -235,6 +236,8 @@ void plat_set_ansi(bool on)
         term_set_ansi(on);
 }
 bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}

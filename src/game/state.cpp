@@ -97,8 +97,10 @@ void state_reset()
     // The records the subsystems keep to themselves.
     loopreset();
     outreset();
+    qforget();
     screenreset();
     histreset();
+    clockreset();
     game_srand(1);
     heartreset();
     roomreset();

@@ -1,6 +1,6 @@
 // The checker's implementation of the platform: no terminal, no keys, no
-// clock worth the name; files come from the checked folder (check_run.cpp
-// turns plat_exit into a return).
+// clock worth the name, unless a script of keys and pauses is given; files
+// come from the checked folder (check_run.cpp turns plat_exit into a return).
 #include "tools/check_platform.h"
 #include "platform/platform.h"
 #include "platform/filestamp.h"
@@ -13,7 +13,59 @@
 namespace {
 std::string folder = ".";
 std::string output;
+
+// The script of a played game: the step the game is at, how far into its
+// keys or seconds, and the clock it moves.
+struct script {
+    bool on = false;
+    std::vector<checkplat_step> steps;
+    std::vector<size_t> starts;
+    size_t at = 0;      // the current step
+    size_t typed = 0;   // keys of it given, or seconds of it passed
+    uint32_t now = 0;
+    bool hasplayer = false;
+    std::string player;  // player.dat, as read and as last saved
+    FILE *saving = nullptr;
+} sc;
+
+bool pausing() { return sc.steps[sc.at].keys.empty(); }
+
+// How many keys a step types, or seconds it lets pass.
+size_t length(const checkplat_step &s) { return s.keys.empty() ? (size_t)s.wait : s.keys.size(); }
+
+// Moves past a step that is done, and marks the one the game now looks at
+// as begun. False when the script has run out.
+bool look()
+{
+    while (sc.at < sc.steps.size()) {
+        if (sc.typed < length(sc.steps[sc.at]))
+            break;
+        sc.at++;
+        sc.typed = 0;
+    }
+    if (sc.at >= sc.steps.size())
+        return false;
+    if (sc.starts[sc.at] == std::string::npos)
+        sc.starts[sc.at] = output.size();
+    return true;
+}
+
 }  // namespace
+
+void checkplat_script(const std::vector<checkplat_step> &steps, uint32_t start,
+                      const std::string *player)
+{
+    sc = script();
+    sc.on = true;
+    sc.steps = steps;
+    sc.starts.assign(steps.size(), std::string::npos);
+    sc.now = start;
+    sc.hasplayer = player != nullptr;
+    if (player)
+        sc.player = *player;
+}
+
+const std::vector<size_t> &checkplat_starts() { return sc.starts; }
 
 void checkplat_dir(const std::string &dir) { folder = dir; }
 std::string &checkplat_output() { return output; }
@@ -32,6 +84,15 @@ FILE *plat_fopen(const char *name, const char *mode)
         errno = EROFS;
         return nullptr;
     }
+    // A played game's character is the script's, never the folder's.
+    if (sc.on && strcmp(name, "player.dat") == 0) {
+        if (!sc.hasplayer) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        return sc.player.empty() ? fopen("/dev/null", "rb")
+                                 : fmemopen((void *)sc.player.data(), sc.player.size(), "rb");
+    }
     std::string p = folder + "/" + name;
     int fd = open_plain(p.c_str(), O_RDONLY);
     if (fd < 0)
@@ -44,29 +105,94 @@ FILE *plat_fopen(const char *name, const char *mode)
 
 bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }
 
-// The checker never writes: the player file stays as it is.
-FILE *plat_create(const char *) { return nullptr; }
-int plat_commit(FILE *f, const char *)
+// The checker never writes: the player file stays as it is. A played game
+// saves its character in memory, where the next load finds it.
+FILE *plat_create(const char *name)
 {
-    fclose(f);
-    return -1;
+    if (!sc.on || strcmp(name, "player.dat") != 0)
+        return nullptr;
+    sc.saving = tmpfile();
+    return sc.saving;
 }
 
-// Nobody types: any question is answered by the end of input.
-bool plat_kbhit(uint32_t) { return true; }
-int plat_getch() { return KEY_EOF; }
-bool plat_interactive() { return false; }
-bool plat_hungup() { return true; }
-bool plat_ended() { return true; }
+int plat_commit(FILE *f, const char *)
+{
+    bool ok = sc.on && f == sc.saving && fflush(f) == 0;
+    if (ok) {
+        std::string text;
+        char buf[4096];
+        size_t n;
+        rewind(f);
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        ok = !ferror(f);
+        if (ok) {
+            sc.player = text;
+            sc.hasplayer = true;
+        }
+    }
+    sc.saving = nullptr;
+    fclose(f);
+    return ok ? 0 : -1;
+}
 
-uint32_t plat_time() { return 0; }
+// Nobody types, unless a script does: without one, any question is answered
+// by the end of input.
+bool plat_kbhit(uint32_t wake)
+{
+    if (!sc.on || !look() || !pausing())
+        return true;
+    // A pause: the clock goes on to the second the caller wakes at, but
+    // never past the pause.
+    uint32_t left = (uint32_t)sc.steps[sc.at].wait - (uint32_t)sc.typed;
+    uint32_t step = wake > sc.now ? wake - sc.now : 1;
+    if (step > left)
+        step = left;
+    sc.now += step;
+    sc.typed += step;
+    return false;
+}
+
+int plat_getch()
+{
+    while (sc.on && look()) {
+        const checkplat_step &s = sc.steps[sc.at];
+        if (!pausing())
+            return (unsigned char)s.keys[sc.typed++];
+        // Waiting for a key lets the paused seconds go by.
+        sc.now += (uint32_t)s.wait - (uint32_t)sc.typed;
+        sc.typed = (size_t)s.wait;
+    }
+    return KEY_EOF;
+}
+
+bool plat_interactive() { return false; }
+// A played game writes to the end, as to a pipe.
+bool plat_hungup() { return !sc.on; }
+// Looks without marking a step begun: the game has not asked for it yet.
+bool plat_ended()
+{
+    if (!sc.on)
+        return true;
+    for (size_t i = sc.at; i < sc.steps.size(); i++)
+        if (length(sc.steps[i]) > (i == sc.at ? sc.typed : 0))
+            return false;
+    return true;
+}
+
+uint32_t plat_time() { return sc.on ? sc.now : 0; }
+// The clock nobody sets moves with the transcript's, so a wait counts in full.
+uint32_t plat_uptime() { return sc.on ? sc.now : 0; }
 void plat_cls() {}
 void plat_locate(int, int) {}
 void plat_move(int, int) {}
 int plat_columns() { return 0; }
 bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
-bool plat_no_color() { return true; }
+// A played game is the game on a pipe: colour is off for want of escapes.
+bool plat_no_color() { return !sc.on; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}

@@ -1,7 +1,9 @@
 // The machine the world checker gives the game's readers: files from one
 // folder, output captured, and leaving the program turned into a return.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The folder the data files are read from.
 void checkplat_dir(const std::string &dir);
@@ -12,3 +14,20 @@ std::string &checkplat_output();
 bool checkplat_run(void (*fn)());
 // How many times a loader has ended the program so far.
 unsigned long checkplat_ends();
+
+// ---- a game played from a script (orlesk-check --play) ----
+// One step of the script: keys typed at once, or seconds let pass.
+struct checkplat_step {
+    std::string keys;  // typed; empty for a pause
+    int wait = 0;      // seconds of the pause
+};
+// From now on the keys and the clock come from the steps, the clock starting
+// at `start` and moving only in their pauses; player.dat reads `player`
+// (none: no such file) and a save is kept in memory instead. Output is
+// captured as it is by the checker.
+void checkplat_script(const std::vector<checkplat_step> &steps, uint32_t start,
+                      const std::string *player);
+// Where in the output each step began: the output's length when the game
+// first looked for that step's keys or seconds; npos for a step it never
+// came to.
+const std::vector<size_t> &checkplat_starts();
