@@ -33,24 +33,35 @@ void put(const std::string &s)
     fflush(stdout);
 }
 
-// One line wrapped at its blanks: its continuation lines indented two
-// blanks more than it.
+// One line wrapped at its blanks: its continuation rows indented two
+// blanks more than it. The blanks within a row stay as they were, so a
+// table's columns keep their places; a word longer than a row stays whole.
 std::string wrapline(const std::string &line, int width)
 {
     size_t lead = line.find_first_not_of(' ');
     if ((int)line.size() <= width || lead == std::string::npos || (int)lead + 2 > width / 2)
         return line;
-    std::string out, row;
-    size_t indent = lead;
-    for (const std::string &w : words(line)) {
-        if (!row.empty() && indent + row.size() + 1 + w.size() > (size_t)width) {
-            out += std::string(indent, ' ') + row + "\n";
-            row.clear();
-            indent = lead + 2;
-        }
-        row += (row.empty() ? "" : " ") + w;
+    std::string out;
+    std::string pad(lead, ' ');
+    size_t at = lead;
+    for (;;) {
+        size_t room = (size_t)width - pad.size();
+        if (line.size() - at <= room)
+            return out + pad + line.substr(at);
+        size_t cut = line.rfind(' ', at + room);
+        if (cut == std::string::npos || cut <= at)
+            cut = line.find(' ', at + room);
+        if (cut == std::string::npos)
+            return out + pad + line.substr(at);
+        size_t end = cut;
+        while (end > at && line[end - 1] == ' ')
+            end--;
+        out += pad + line.substr(at, end - at) + "\n";
+        at = line.find_first_not_of(' ', cut);
+        if (at == std::string::npos)
+            return out.substr(0, out.size() - 1);
+        pad = std::string(lead + 2, ' ');
     }
-    return out + std::string(indent, ' ') + row;
 }
 
 // The pager the builder chose, as git picks one: "" or "cat" is none.
