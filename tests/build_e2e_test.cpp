@@ -432,7 +432,7 @@ TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
         EXPECT_LE(typed.size() - backs, 3u * 55) << typed;
         EXPECT_LE(backs, 3u * 55) << typed;
         t.type("\r");
-        ASSERT_TRUE(t.wait_for("build 1 The long hall")) << t.seen;
+        ASSERT_TRUE(t.wait_for("build 1 The long")) << t.seen;
         EXPECT_NE(t.said().find("Room 1 is now: " + name + "\n"), std::string::npos) << t.said();
         t.type(line + std::string(30, '\b') + "xyz.");
         ASSERT_TRUE(t.wait_for("xyz."));

@@ -13,6 +13,7 @@ struct rdfile {
     int line;         // 1-based line of the next character
     int pushback;     // one character put back, or -1
     bool shifted;     // a fault displaced what follows: later reports would echo it
+    int nul;          // where the last piece rd_gets read has a NUL byte, or -1
 };
 // Opens a data file; a failure is reported (without the hook: nothing) and
 // leaves errno as plat_fopen set it. `loss` says what the player loses
