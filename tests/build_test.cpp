@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -699,6 +700,7 @@ TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
     std::string d = make_dir(row_world(3));
     result r = build(d, "goto 2\nunlink east one-way\nnote the hall\ncheck\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    r.out = unwrapped(r.out);
     std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
     // Once after the edit that causes it, once in the whole report; not after the note.
     size_t first = r.out.find(warn);
@@ -1001,5 +1003,113 @@ TEST(Save, BackupsKeepSeveralGenerations)
     EXPECT_EQ(bodytext(readback(d + "/.orlesk-build/backup/7").body[2]), "Name 5.\nIts text.\n");
     fs::remove_all(d);
 }
+
+
+// ---- texts as paragraphs ----
+
+std::vector<std::string> words_of(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// A paragraph pasted as one long line is stored in lines of at most 78,
+// which the game shows as typed, word for word; a blank line parts two.
+TEST(Paragraphs, DescFillStoresWhatTheGameShows)
+{
+    std::string para;
+    for (int i = 0; para.size() < 400; i++)
+        para += (para.empty() ? "" : " ") + std::string(i % 3 ? "lantern" : "moss,") + std::to_string(i);
+    std::string d = make_dir(row_world(2));
+    result r = build(d, "desc fill\n" + para + "\n\nA second   one.\n.\nlook\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string room = read_file(d + "/room.dat");
+    std::string text = room.substr(room.find("Room 1.\n") + 8);
+    text = text.substr(0, text.find("\n~"));
+    std::istringstream lines(text);
+    int blank = 0, n = 0;
+    for (std::string l; std::getline(lines, l); n++) {
+        EXPECT_LE(l.size(), 78u) << l;
+        blank += l.empty();
+    }
+    EXPECT_GE(n, 7);
+    EXPECT_EQ(blank, 1);
+    // The game's own look, between the brief line and the builder's lines.
+    std::string look = r.out.substr(r.out.find("is stored.\n") + 11);
+    look = look.substr(look.find("Room 1.\n") + 8);
+    look = look.substr(0, look.find("[room 1]"));
+    EXPECT_EQ(words_of(look), words_of(para + " A second one."));
+    fs::remove_all(d);
+}
+
+TEST(Paragraphs, FillMendsTheTextAsItStands)
+{
+    std::string d = make_dir(row_world(2));
+    std::string line(70, 'a');
+    result r = build(d, "desc\n" + line + " x\ny\n.\nfill\nundo\nfill\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(d + "/room.dat").find("Room 1.\n" + line + " x y\n~"), std::string::npos)
+        << read_file(d + "/room.dat");
+    fs::remove_all(d);
+}
+
+
+// ---- advice that is a command ----
+
+struct advice_case {
+    const char *name;
+    std::string ways;     // of three rooms
+    std::string first;    // the command whose answer advises
+    std::string advice;   // where the advised command stands: a pattern with one group
+    std::string after;    // what the output holds once it is typed next
+    bool refused = false; // the first command was refused: it is not run again
+    std::string rooms = "";
+};
+
+class Advice : public ::testing::TestWithParam<advice_case> {};
+
+TEST_P(Advice, TheCommandNamedMendsIt)
+{
+    const advice_case &c = GetParam();
+    files f = row_world(3);
+    if (!c.ways.empty())
+        f["ways.dat"] = c.ways;
+    if (!c.rooms.empty())
+        f["room.dat"] = c.rooms;
+    std::string d = make_dir(f);
+    result r = build(d, c.first + "\n");
+    std::smatch m;
+    std::string out = unwrapped(r.out + r.err);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(c.advice))) << out;
+    std::string named = m[1];
+    result again = build(d, (c.refused ? "" : c.first + "\n") + named + "\ncheck\n", {"--discard"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(unwrapped(again.out).find(c.after), std::string::npos) << named << "\n" << again.out;
+    fs::remove_all(d);
+}
+
+// Room 2's east exit leads to room 3, whose only exit leads to itself.
+const std::string noway = "0,0,0,2,0,0,\n0,0,1,3,0,0,\n0,0,0,0,3,0,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Advice,
+    ::testing::Values(
+        advice_case{"way_back_one_way", noway, "check", "type (@2 link east 3 one-way) if that is meant",
+                    "The checker finds nothing wrong."},
+        advice_case{"way_back_made", noway, "check", "or (@3 link west 2) for a way back",
+                    "The checker finds nothing wrong."},
+        advice_case{"after_an_edit", "", "goto 3\nlink up 3\nunlink west one-way", "type (@2 link east 3 one-way) if",
+                    "The checker finds nothing wrong."},
+        advice_case{"wide_line", "", "check", "type (@2 fill) to break", "The checker finds nothing wrong.", false,
+                    "~\nRoom 1.\nIts text.\n~\nRoom 2.\n" + std::string(40, 'a') + " " + std::string(40, 'b') +
+                        "\n~\nRoom 3.\nIts text.\n~\n_\n"},
+        advice_case{"exit_taken_replace", "", "link east 3", "to replace it type: (link east 3 replace)",
+                    "Linked east from room 1 to 3 (Room 3.), and west back.", true},
+        advice_case{"exit_taken_unlink", "", "link east 3", "\\(or (unlink east) to remove it first\\)",
+                    "Removed the east exit of room 1 to 2 (Room 2.), and its way back west.", true}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -136,8 +136,16 @@ void say(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    fputs(s.c_str(), stdout);
-    fflush(stdout);
+    emit(s, true);
+}
+
+void verbatim(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    emit(s, false);
 }
 
 bool fail(const char *fmt, ...)
@@ -210,14 +218,22 @@ bool ask(const std::string &question, bool unasked)
     }
 }
 
-bool readlines(std::vector<std::string> &out)
+bool readlines(std::vector<std::string> &out, const std::function<std::string(const std::string &)> &check)
 {
     out.clear();
     std::string l;
     while (readline("| ", l)) {
         if (l == ".")
             return true;
-        out.push_back(l.size() > 0 && l[0] == '.' ? l.substr(1) : l);
+        std::string line = l.size() > 0 && l[0] == '.' ? l.substr(1) : l;
+        // A person types a refused line again at once; a script's whole
+        // text is refused by the caller's check, as nobody can mend it.
+        std::string why = check && !ed.script && !feed ? check(line) : "";
+        if (!why.empty()) {
+            say("Line %zu %s; type it again (the lines before it are kept).\n", out.size() + 1, why.c_str());
+            continue;
+        }
+        out.push_back(line);
     }
     return false;
 }
@@ -235,66 +251,93 @@ static const char *editor_command()
 
 bool has_editor() { return !ed.script && !feed && editor_command(); }
 
-bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok)
+// A scratch file in the editor's folder holding text: its name, or "" with
+// the failure said.
+static std::string scratchfile(const std::string &text)
 {
-    ok = false;
     std::string path = maketooldir(ed.dir) + "/edit-XXXXXX.txt";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), 4);
-    if (fd < 0)
-        return fail("Cannot make a scratch file for the editor in %s: %s", tooldir(ed.dir).c_str(),
-                    strerror(errno));
+    if (fd < 0) {
+        fail("Cannot make a scratch file for the editor in %s: %s", tooldir(ed.dir).c_str(), strerror(errno));
+        return "";
+    }
     bool wrote = write(fd, text.data(), text.size()) == (ssize_t)text.size();
     wrote = fsync(fd) == 0 && wrote;
     if (close(fd) != 0 || !wrote) {
         unlink(name.data());
-        return fail("Cannot write the scratch file %s", name.data());
+        fail("Cannot write the scratch file %s", name.data());
+        return "";
     }
+    return name.data();
+}
+
+// The builder's editor on the file, as git runs it (the variable may hold
+// options), the terminal lent to it; true when it ended well.
+static bool run_editor(const std::string &name)
+{
+    page_release();
+    fflush(stdout);
+    term_lend(true);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        std::string run = std::string(editor_command()) + " \"$@\"";
+        execl("/bin/sh", "sh", "-c", run.c_str(), editor_command(), name.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int st = 0;
+    while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    term_lend(false);
+    return pid > 0 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// After a refused text: back to the editor once the message is read? A
+// text left as it was asks first, so a builder who gives up is not held in
+// a loop.
+static bool mend_again(bool unchanged)
+{
+    std::string a;
+    return unchanged ? ask("The text is as it was. Edit it again?", false)
+                     : readline("Press Enter to mend it in the editor, or type q to give up: ", a) && a != "q";
+}
+
+bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check, bool &ok,
+               const std::string &retake)
+{
+    ok = false;
+    std::string name = scratchfile(text);
+    if (name.empty())
+        return false;
+    // How the builder takes a text left behind back.
+    std::string back = retake.empty() ? "" : "; " + retake + " " + name + " takes it back";
     std::string last;  // the text as the editor last left it
     for (;;) {
-        // The builder's editor, as git runs it: the variable may hold options.
-        fflush(stdout);
-        term_lend(true);
-        pid_t pid = fork();
-        if (pid == 0) {
-            signal(SIGPIPE, SIG_DFL);
-            std::string run = std::string(editor_command()) + " \"$@\"";
-            execl("/bin/sh", "sh", "-c", run.c_str(), editor_command(), name.data(), (char *)nullptr);
-            _exit(127);
-        }
-        int st = 0;
-        while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        term_lend(false);
-        if (pid < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-            say("The editor failed; your text stays in %s.\n", name.data());
+        if (!run_editor(name)) {
+            say("The editor failed; your text stays in %s%s.\n", name.c_str(), back.c_str());
             return false;
         }
         bool rd = false;
-        std::string got = read_file(name.data(), rd);
+        std::string got = read_file(name, rd);
         if (!rd) {
-            if (access(name.data(), F_OK) != 0)
-                say("The editor left no file %s behind: nothing stored.\n", name.data());
+            if (access(name.c_str(), F_OK) != 0)
+                say("The editor left no file %s behind: nothing stored.\n", name.c_str());
             else
-                say("Cannot read %s back; your text stays there.\n", name.data());
+                say("Cannot read %s back; your text stays there%s.\n", name.c_str(), back.c_str());
             return false;
         }
         std::string why = check(got);
         if (why.empty()) {
             text = got;
-            unlink(name.data());
+            unlink(name.c_str());
             ok = true;
             return true;
         }
         say("%s\n", why.c_str());
-        // Back to the editor once the message is read; a text left as it
-        // was asks first, so that a builder who gives up is not held in a loop.
-        std::string a;
-        bool again = got == last ? ask("The text is as it was. Edit it again?", false)
-                                 : readline("Press Enter to mend it in the editor, or type q to give up: ", a) && a != "q";
-        if (!again) {
-            say("Nothing stored; your text stays in %s.\n", name.data());
+        if (!mend_again(got == last)) {
+            say("Nothing stored; your text stays in %s%s.\n", name.c_str(), back.c_str());
             return false;
         }
         last = got;
@@ -319,7 +362,7 @@ static void shownew(const meaning &before, const meaning &after)
             it->second--;
             continue;
         }
-        news.push_back(diagline(d));
+        news.push_back(advised(d));
     }
 }
 
@@ -582,7 +625,7 @@ static bool c_status(const std::string &)
 {
     std::vector<int> ch;
     fileschanged(ch);
-    say("World %s: %d rooms.\n", ed.dir.c_str(), ed.m.w.nrooms);
+    say("World %s: %s.\n", ed.dir.c_str(), plural(ed.m.w.nrooms, "room", "rooms").c_str());
     if (ch.empty()) {
         say("Everything is saved.\n");
         return true;
@@ -693,7 +736,7 @@ static void printhunks(const std::vector<diffop> &ops, int pre)
         }
         say("@@ -%d,%d +%d,%d @@\n", oa - ctx + 1, ca, ob - ctx + 1, cb);
         for (size_t q = from; q < to; q++)
-            say("%c%s\n", ops[q].first, ops[q].second.c_str());
+            verbatim("%c%s\n", ops[q].first, ops[q].second.c_str());
         for (size_t q = k; q < to; q++) {
             oa += ops[q].first != '+';
             ob += ops[q].first != '-';
@@ -710,7 +753,7 @@ static void difffile(int f)
     std::vector<std::string> x, y;
     diffmiddle(a, b, pre, x, y);
     std::vector<diffop> ops = diffops(x, y);
-    say("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
+    verbatim("--- %s (saved)\n+++ %s (now)\n", filenames[f], filenames[f]);
     printhunks(ops, pre);
 }
 
@@ -750,7 +793,7 @@ static bool c_check(const std::string &)
         std::string at = r > 0 && d.msg.find("room " + std::to_string(r)) == std::string::npos
                              ? " [room " + std::to_string(r) + "]"
                              : "";
-        say("%s%s\n", diagline(d).c_str(), at.c_str());
+        say("%s%s\n", advised(d).c_str(), at.c_str());
     }
     say("%s", unsaved() ? "(line numbers as the files will be once saved)\n" : "");
     return true;
@@ -778,6 +821,9 @@ static bool c_help(const std::string &args)
             else
                 say("  %-24s %s\n", c.usage, c.help);
         }
+    say("  %-24s %s\n", "@N COMMAND", "runs COMMAND in room N, going there (as advice names it)");
+    say("Lines are typed with the game's keys (Ctrl-R searches, Alt-B and Alt-F move by\n"
+        "words); output taller than the screen goes through $PAGER (less -FRX).\n");
     return true;
 }
 

@@ -179,7 +179,13 @@ bool apply_edit(const texts &next, const std::string &line,
                 const std::function<std::string(const meaning &before, const meaning &after)> &verify);
 
 // ---- talking with the builder ----
+// A checker's message as the editor shows it: its file and line, and the
+// command that mends it where one does (advice.cpp).
+std::string advised(const diagnostic &d);
+// The editor's own lines, wrapped at blanks to the terminal's width.
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Lines of the files as they are (a diff, a text): never wrapped.
+void verbatim(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A failure: printed, and in a script the end of the run.
 bool fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A line from the builder or the script; false at the end of input.
@@ -187,15 +193,30 @@ bool readline(const std::string &prompt, std::string &out, bool command = false)
 // A yes/no question; a script is not asked and gets `unasked`.
 bool ask(const std::string &question, bool unasked);
 // Lines until one holding only "." (a leading "." of a line is removed, so
-// ".." stores "."). False at the end of input.
-bool readlines(std::vector<std::string> &out);
+// ".." stores "."). False at the end of input. `check` ("" or what is wrong,
+// to follow "line N ") refuses a line a person types, who types it again.
+bool readlines(std::vector<std::string> &out,
+               const std::function<std::string(const std::string &)> &check = nullptr);
 // The text in $VISUAL or $EDITOR: false when neither is set (the caller
 // then reads lines). `check` returns "" or what is wrong; a wrong text goes
 // back to the editor with the message. The scratch file stays until the
 // text is accepted. `ok`: the builder gave up (editor failed): false.
 bool has_editor();
+// `retake`: the command that takes a text left in the scratch file back
+// ("desc from"), named when the text stays there.
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check,
-               bool &ok);
+               bool &ok, const std::string &retake = "");
+
+// ---- the screen (screen.cpp) ----
+int textwidth();  // the terminal's columns, 80 where they cannot be known
+void emit(const std::string &s, bool wrap);
+// At the terminal a command's output is held (page_begin) and shown as it
+// ends (page_end): through $PAGER (less -FRX when unset) when it is taller
+// than the screen. Whatever asks the builder something or hands the
+// terminal over shows what is held first (page_release).
+void page_begin();
+void page_end();
+void page_release();
 
 // ---- the keyboard (lines.cpp) ----
 // True when a person types at a terminal: lines then come with the game's

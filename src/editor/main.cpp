@@ -2,6 +2,7 @@
 // through commands typed at a terminal or read from a script.
 #include "editor/editor.h"
 #include "editor/outside.h"
+#include "editor/text.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,14 +99,14 @@ void pending(int mode)
         edits += l.size() > 0 && (l[0] == '@' || l == "undo" || l == "redo");
     if (mode == 0 && ed.script) {
         fprintf(stderr,
-                "orlesk-build: %d unsaved edits of an earlier session wait in %s/journal; start "
+                "orlesk-build: %s of an earlier session wait in %s/journal; start "
                 "with --replay to replay them or --discard to forget them\n",
-                edits, tooldir(ed.dir).c_str());
+                plural(edits, "unsaved edit", "unsaved edits").c_str(), tooldir(ed.dir).c_str());
         exit(1);
     }
     bool yes = mode == 1;
     if (mode == 0) {
-        say("An earlier session ended with %d unsaved edits%s.\n", edits,
+        say("An earlier session ended with %s%s.\n", plural(edits, "unsaved edit", "unsaved edits").c_str(),
             same ? "" : ", and the files have changed on disk since it began");
         yes = ask("Replay them?", false);
         if (!yes && !ask("Forget them for good?", false)) {
@@ -121,7 +122,7 @@ void pending(int mode)
     int failed = run_feed(lines);
     if (failed == 0) {
         journal_replayed();
-        say("Replayed %d edits; they are not saved yet.\n", edits);
+        say("Replayed %s; %s not saved yet.\n", plural(edits, "edit", "edits").c_str(), edits == 1 ? "it is" : "they are");
         return;
     }
     // The builder decides what becomes of edits that did not replay; a
@@ -135,7 +136,8 @@ void pending(int mode)
         exit(1);
     }
     journal_replayed();
-    say("Replayed %d edits, %d of them failed and dropped; they are not saved yet.\n", edits - failed, failed);
+    say("Replayed %s, %d of them failed and dropped; the others are not saved yet.\n",
+        plural(edits, "edit", "edits").c_str(), failed);
 }
 // What the command line asks for.
 struct options {
@@ -208,7 +210,7 @@ int openworld()
         return 1;
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)
-        fprintf(ok ? stdout : stderr, "%s\n", diagline(d).c_str());
+        fprintf(ok ? stdout : stderr, "%s\n", advised(d).c_str());
     if (!ok) {
         fprintf(stderr, "orlesk-build: the game cannot load the world in %s; mend the files above first\n",
                 ed.dir.c_str());
@@ -223,8 +225,8 @@ void unstored()
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
             if (strncmp(e->d_name, "edit-", 5) == 0)
-                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s\n", tooldir(ed.dir).c_str(),
-                        e->d_name);
+                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from takes it back)\n",
+                        tooldir(ed.dir).c_str(), e->d_name);
         closedir(t);
     }
 }
@@ -236,7 +238,9 @@ bool commands(off_t replayed)
 {
     std::string line;
     while (!ed.quit && readline(prompt(), line, true)) {
+        page_begin();
         run_line(line);
+        page_end();
         if (ed.failed) {
             // A script is its own record: a failed one leaves nothing behind
             // but the earlier session's edits it replayed.

@@ -118,8 +118,10 @@ void edplat_show(bool on)
 {
     // What was printed through stdio comes first, and all of it is out
     // before stdio prints again.
-    if (on)
+    if (on) {
+        page_release();
         fflush(stdout);
+    }
     else
         plat_flush();
     show = on;

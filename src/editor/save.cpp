@@ -554,7 +554,7 @@ static bool no_new_errors()
     std::vector<std::string> fresh;
     for (const diagnostic &d : ed.m.w.diags)
         if (d.severity == REPORT_ERROR && had[kind(d)]-- <= 0)
-            fresh.push_back(diagline(d));
+            fresh.push_back(advised(d));
     if (fresh.empty())
         return true;
     for (const std::string &s : fresh)

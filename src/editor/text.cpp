@@ -130,3 +130,24 @@ std::vector<std::string> editedlines(const std::string &t)
         out.pop_back();
     return out;
 }
+
+std::vector<std::string> fillwords(const std::string &s, int width)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (const std::string &w : words(s)) {
+        if (!line.empty() && line.size() + 1 + w.size() > (size_t)width) {
+            out.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+std::string plural(long long n, const char *one, const char *many)
+{
+    return num(n) + " " + (n == 1 ? one : many);
+}
