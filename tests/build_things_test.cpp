@@ -835,6 +835,30 @@ TEST(BuildMap, TheRoomsAroundOnTheScreen)
             EXPECT_LE(line.size(), (size_t)columns) << line;
 }
 
+// A room off the grid with a long brief and many exits: the brief gives way
+// to the exits, and exits that do not fit go on to a line of their own,
+// never past the screen's edge.
+TEST(BuildMap, ALongListLineFitsTheScreen)
+{
+    files f = mapworld();
+    size_t at = f["room.dat"].find("The cellar.");
+    f["room.dat"].replace(at, 11, "The cellar under the south hall, where the old barrels of the inn are kept.");
+    f["ways.dat"] = "2,3,4,5,0,0,\n0,1,0,6,0,0,\n1,0,8,10,0,7,\n0,8,0,1,0,0,\n6,9,1,200,0,0,\n0,5,2,0,0,0,\n"
+                    "200,200,200,200,3,0,\n0,0,0,3,0,0,\n5,0,0,0,0,0,\n0,0,3,0,0,0,\n10,0,0,0,0,0,\n";
+    loaded l = load(f);
+    EXPECT_NE(text_map(l.w, 1, 0, 80).find("  7 The cellar under the south hall, where t  Exits: north the void,\n"
+                                           "    south the void, west the void, east the void, up 3\n"),
+              std::string::npos)
+        << text_map(l.w, 1, 0, 80);
+    EXPECT_NE(text_map(l.w, 3, 1, 40).find("  7 The cellar u  Exits: north the void,\n"
+                                           "    south the void, west the void,\n    east the void, up 3\n"),
+              std::string::npos)
+        << text_map(l.w, 3, 1, 40);
+    for (int columns : {80, 60, 40})
+        for (const std::string &line : lines(text_map(l.w, 3, 1, columns)))
+            EXPECT_LE(line.size(), (size_t)columns) << line;
+}
+
 // The whole world, as the checker prints it: a grid from room 1, then one
 // from each room left out, so every room is drawn once and said in words
 // when no walk reaches it.
