@@ -200,6 +200,14 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     mark = t.out.size();
     t.send("\x1b[A\r");
     ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    // Keys read as the game reads them: the Linux console's F1 (ESC [ [ A)
+    // is one key, and an Escape with nothing after it for a moment stands
+    // alone, so the key after it is no Alt key.
+    mark = t.out.size();
+    t.send("\x1b[[Alook\r");
+    ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    t.send("\x1b");
+    usleep(800000);
     t.send("w\r");
     ASSERT_TRUE(t.waitfor("A wide square.", mark)) << t.out.substr(mark);
     t.send("quit\r");
@@ -215,7 +223,7 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     for (std::string l; std::getline(in, l);)
         if (!l.empty() && l[0] == '>')
             typed += l + "\n";
-    EXPECT_EQ(typed, ">\n>\n> Builder\n>\n> warp\n> 3\n> look\n> look\n> w\n> quit\n") << rec;
+    EXPECT_EQ(typed, ">\n>\n> Builder\n>\n> warp\n> 3\n> look\n> look\n> look\n> w\n> quit\n") << rec;
     EXPECT_NE(rec.find("> w\nThe square.\nA wide square.\n"), std::string::npos) << rec;
     std::string cmd = std::string(ORLESK_CHECK) + " --play " + out + "/trial.txt " + dir;
     EXPECT_EQ(system(cmd.c_str()), 0);
