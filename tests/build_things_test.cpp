@@ -890,6 +890,30 @@ TEST(BuildMap, TheWholeWorldAsText)
             << r;
 }
 
+// A street of twelve rooms from west to east, too long for 40 columns: the
+// grid from room 1 takes fewer steps and the rest of the street goes on to
+// grids of its own, so no line runs past the edge, where the terminal would
+// wrap it into a wrong drawing; every room is drawn once.
+TEST(BuildMap, AWorldWiderThanTheScreen)
+{
+    files f = fixture();
+    std::string rooms, ways;
+    for (int r = 1; r <= 12; r++) {
+        rooms += "~\nHouse " + std::to_string(r) + ".\n";
+        ways += "0,0," + std::to_string(r > 1 ? r - 1 : 0) + "," + std::to_string(r < 12 ? r + 1 : 0) + ",0,0,\n";
+    }
+    f["room.dat"] = rooms + "~\n_\n";
+    f["ways.dat"] = ways;
+    loaded l = load(f);
+    std::string m = text_map(l.w, 0, 0, 40);
+    for (const std::string &line : lines(m))
+        EXPECT_LE(line.size(), 40u) << line << "\n" << m;
+    for (int r = 1; r <= 12; r++)
+        EXPECT_EQ(count(m, "[" + std::to_string(r) + "]") + count(m, "[" + std::to_string(r) + " "), 1)
+            << r << "\n" << m;
+    EXPECT_NE(m.find("not on a grid above"), std::string::npos) << m;
+}
+
 // The editor's map command: on the screen with no file, a number of steps,
 // and the DOT map saying what is out of reach in words too.
 TEST(BuildMap, TheCommand)

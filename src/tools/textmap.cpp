@@ -344,8 +344,16 @@ std::string text_map(const worldview &w, int here, int steps, int columns)
         for (int start = 1; start <= w.nrooms; start++) {
             if (done[start])
                 continue;
-            grid g = place(w, start, w.nrooms, done);
+            // A grid wider than the screen would be wrapped by the terminal
+            // into nonsense: it takes fewer steps, and the rooms beyond go
+            // on to grids of their own.
+            int s = w.nrooms;
+            grid g = place(w, start, s, done);
             int b = fitting(w, g, 0, columns);
+            while (b < 0 && s > 1) {
+                g = place(w, start, --s, done);
+                b = fitting(w, g, 0, columns);
+            }
             out += start == 1 ? "From room 1:\n" : "\nFrom room " + std::to_string(start) + ", not on a grid above:\n";
             drawgrid(w, g, 0, b < 0 ? 0 : b, out);
             for (auto &[r, c] : g.where)
