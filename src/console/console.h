@@ -134,7 +134,8 @@ void inputkey(int k);
 constexpr int KEY_NONE = -100;
 void histreset();    // forgets the history and a resize not drawn yet (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
-// the clock prints straight away rather than through the queue.
+// the clock prints straight away rather than through the queue, which must
+// end its own row; input then shows the prompt and the line again below.
 void inputleave();
 // In a reader's mode a resize is drawn once its burst is over and only when
 // the width changed. resizelater: k is such a resize, held back. resizedue:

@@ -103,6 +103,7 @@ uint32_t keywake(uint32_t step)
 
 static lineedit cmdline;
 static bool typing;   // input is reading a line: cmdline is on the screen
+static bool left;     // text was printed into the line (inputleave): it is shown again below
 
 void histreset()
 {
@@ -182,10 +183,17 @@ void inputkey(int first)
     le_start(e);
     drawnfor = e->width;
     typing = true;
+    left = false;
     if (first != KEY_NONE && cmdkey(e, first))
         return;
     for (;;) {
         clockstep();
+        if (left) {
+            // What was printed into the line ended its own row: the
+            // prompt and the line again on the next, as after news.
+            left = false;
+            le_show(e);
+        }
         if (q_waiting > 0) {
             le_leave(e);
             outs("\n");
@@ -210,8 +218,9 @@ void input()
 
 void inputleave()
 {
-    if (typing)
+    if (typing && !left)
         le_leave(&cmdline);
+    left = typing;
 }
 
 int waitkey()
