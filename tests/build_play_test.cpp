@@ -239,6 +239,36 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     fs::remove_all(out);
 }
 
+// A transcript that could not be written is said before the trial, not
+// after it, when the builder's play would be lost.
+TEST(BuildPlay, RecordingWhereNothingCanBeWritten)
+{
+    std::string dir = tempdir("play"), tmp = tempdir("tmp");
+    for (auto &[name, body] : fixture())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    terminal t({ORLESK_BUILD, "."}, dir, {{"TMPDIR", tmp}});
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
+    size_t at = t.out.size();
+    t.send("play --record " + dir + "/nofolder/walk.txt\r");
+    ASSERT_TRUE(t.waitfor("build 1 The square> ", at)) << t.out.substr(at);
+    // The message is wrapped to the screen: its words, as they come.
+    std::string said = t.out.substr(at);
+    for (size_t i; (i = said.find("\r\n  ")) != std::string::npos;)
+        said.replace(i, 4, " ");
+    EXPECT_NE(said.find("Cannot record into " + dir + "/nofolder/walk.txt: No such file or directory."),
+              std::string::npos)
+        << said;
+    at = t.out.size();
+    t.send("play --record " + dir + "\r");
+    ASSERT_TRUE(t.waitfor("build 1 The square> ", at)) << t.out.substr(at);
+    EXPECT_NE(t.out.find("Is a directory.", at), std::string::npos) << t.out.substr(at);
+    EXPECT_EQ(t.out.find("Playing the world"), std::string::npos) << t.out;
+    t.send("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+    fs::remove_all(dir);
+    fs::remove_all(tmp);
+}
+
 // A terminal that does not answer the game's question about escapes: the
 // game's own colourless start, with its wait for a key, is passed too.
 TEST(BuildPlay, TerminalWithoutEscapes)

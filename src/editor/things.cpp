@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -579,6 +580,19 @@ bool c_play(const std::string &args)
         return fail("Usage: play [--record FILE] (the world as it stands, from this room).");
     if (ed.script)
         return fail("play needs a terminal: the game is played with keys.");
+    // Known before the trial, not after it: a trial played for nothing is lost.
+    if (!record.empty()) {
+        size_t slash = record.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : record.substr(0, slash);
+        struct stat st;
+        int e = stat(folder.c_str(), &st) != 0                ? errno
+                : !S_ISDIR(st.st_mode)                        ? ENOTDIR
+                : access(folder.c_str(), W_OK | X_OK) != 0    ? errno
+                : stat(record.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                              : 0;
+        if (e != 0)
+            return fail("Cannot record into %s: %s.", record.c_str(), strerror(e));
+    }
     std::string game = find_game();
     if (game.empty())
         return fail("Cannot find the game: orlesk is neither beside orlesk-build nor on PATH.");
