@@ -168,13 +168,6 @@ bool inseq(keydecoder &d, unsigned char b)
     return true;
 }
 
-long since(const timespec &t)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
-}
-
 // The terminal's keys into its queue, its cursor report into tty's.
 void deliver()
 {
@@ -231,7 +224,7 @@ void decode_byte(keydecoder &d, unsigned char b)
 void decode_expire(keydecoder &d)
 {
     d.nkeys = 0;
-    if (d.state == NORMAL || since(d.last) < ESC_WAIT_MS)
+    if (d.state == NORMAL || ms_since(d.last) < ESC_WAIT_MS)
         return;
     if (d.state == GOT_ESC)
         push(d, 27);
@@ -242,7 +235,7 @@ long decode_left(const keydecoder &d)
 {
     if (d.state == NORMAL)
         return -1;
-    long left = ESC_WAIT_MS - since(d.last);
+    long left = ESC_WAIT_MS - ms_since(d.last);
     return left < 0 ? 0 : left;
 }
 
