@@ -1,38 +1,16 @@
-// The editor's machine for the game's readers: a superset of the checker's.
-// Files come from the texts being edited (or, for the save's read-back, from
-// a folder where some names stand for scratch files); output is captured,
-// or shown when a room is; check_run.cpp turns leaving into a return.
+// The editor's machine for the game's readers: the checker's, with files
+// from the texts being edited (or, for the save's read-back, from a folder
+// where some names stand for scratch files) and output shown when a room is.
 #include "editor/editor.h"
 #include "tools/check_platform.h"
-#include "platform/platform.h"
-#include "platform/filestamp.h"
 #include <cerrno>
 #include <cstring>
-#if __has_include(<stdio_ext.h>)
-#include <stdio_ext.h>
-#endif
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-// One thread reads: the readers' character at a time needs no lock, where
-// the C library lets a stream go without one (glibc, musl, Solaris).
-void unlocked(FILE *f)
-{
-#if __has_include(<stdio_ext.h>)
-    __fsetlocking(f, FSETLOCKING_BYCALLER);
-#else
-    (void)f;
-#endif
-}
-
 texts mem;
 bool frommem = false;
 std::string folder = ".";
 std::array<std::string, NFILES> paths;
-std::string output;
-bool show = false;
 
 // The memory files opened lately, each with the text it reads. A closed
 // FILE's pointer may come back for another file, so each open forgets it.
@@ -63,75 +41,29 @@ int fileindex(const char *name)
             return i;
     return -1;
 }
-}  // namespace
 
-void edplat_texts(const texts &t)
-{
-    static uint64_t serials;
-    for (int i = 0; i < NFILES; i++)
-        if (!same_text(mem.f[i], t.f[i]) || serial[i] == 0)
-            serial[i] = ++serials;
-    mem = t;
-    frommem = true;
-}
-
-void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &p)
-{
-    folder = dir;
-    paths = p;
-    frommem = false;
-}
-
-void edplat_show(bool on) { show = on; }
-
-void checkplat_dir(const std::string &) {}
-std::string &checkplat_output() { return output; }
-
-void plat_write(const char *s, size_t n)
-{
-    if (show)
-        fwrite(s, 1, n, stdout);
-    else
-        output.append(s, n);
-}
-void plat_write_err(const char *s, size_t n) { plat_write(s, n); }
-void plat_note(const char *) {}
-void plat_flush() { fflush(stdout); }
-
-FILE *plat_fopen(const char *name, const char *mode)
+FILE *openfile(const char *name)
 {
     int i = fileindex(name);
-    if (frommem) {
-        if (i < 0 || !mem.f[i]) {
-            errno = ENOENT;
-            return nullptr;
-        }
-        const std::string *t = mem.f[i].get();
-        // An empty buffer is no stream to fmemopen everywhere.
-        FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
-        if (f) {
-            unlocked(f);
-            setvbuf(f, nullptr, _IOFBF, 1 << 16);
-        }
-        remember(f, t, serial[i]);
-        (void)mode;
+    if (!frommem) {
+        FILE *f = checkplat_open(i >= 0 && !paths[i].empty() ? paths[i] : folder + "/" + name);
+        remember(f, nullptr, 0);
         return f;
     }
-    std::string p = i >= 0 && !paths[i].empty() ? paths[i] : folder + "/" + name;
-    // Only plain files: a FIFO would hang the reader.
-    struct stat st;
-    if (stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (i < 0 || !mem.f[i]) {
+        errno = ENOENT;
         return nullptr;
     }
-    FILE *f = fopen(p.c_str(), mode);
+    const std::string *t = mem.f[i].get();
+    // An empty buffer is no stream to fmemopen everywhere.
+    FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
     if (f)
-        unlocked(f);
-    remember(f, nullptr, 0);
+        setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    remember(f, t, serial[i]);
     return f;
 }
 
-bool plat_stamp(FILE *f, filestamp *s)
+bool stampof(FILE *f, filestamp *s)
 {
     for (memopen &o : opened) {
         if (o.f != f)
@@ -144,50 +76,29 @@ bool plat_stamp(FILE *f, filestamp *s)
         s->settled = true;
         return true;
     }
-    return stat_stamp(f, s);
+    return false;
 }
 
-FILE *plat_create(const char *) { return nullptr; }
-int plat_commit(FILE *f, const char *)
+const checkplat_source source = {openfile, stampof};
+}  // namespace
+
+void edplat_texts(const texts &t)
 {
-    fclose(f);
-    return -1;
+    static uint64_t serials;
+    for (int i = 0; i < NFILES; i++)
+        if (!same_text(mem.f[i], t.f[i]) || serial[i] == 0)
+            serial[i] = ++serials;
+    mem = t;
+    frommem = true;
+    checkplat_from(&source);
 }
 
-bool plat_kbhit(uint32_t) { return true; }
-int plat_getch() { return KEY_EOF; }
-bool plat_interactive() { return false; }
-bool plat_hungup() { return false; }
-bool plat_ended() { return true; }
-
-uint32_t plat_time() { return 0; }
-void plat_cls() { plat_write("\033[H\033[2J", 7); }
-void plat_locate(int, int) {}
-
-void plat_move(int rows, int cols)
+void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &p)
 {
-    char b[16];
-    if (rows)
-        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
-    if (cols)
-        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
+    folder = dir;
+    paths = p;
+    frommem = false;
+    checkplat_from(&source);
 }
 
-int plat_columns()
-{
-    winsize w;
-    return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
-}
-bool plat_get_rc(int *, int *) { return false; }
-void plat_set_ansi(bool) {}
-bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }
-void plat_sound(int) {}
-void plat_delay(int) {}
-void plat_nosound() {}
-int plat_shell() { return -1; }
-
-void plat_sysfacts(sysfacts *f)
-{
-    memset(f, 0, sizeof *f);
-    f->dos_major = -1;
-}
+void edplat_show(bool on) { checkplat_show(on); }

@@ -1,39 +1,35 @@
 // The checker's implementation of the platform: no terminal, no keys, no
 // clock worth the name; files come from the checked folder (check_run.cpp
-// turns plat_exit into a return).
+// turns plat_exit into a return). The editor's machine is this one, with
+// its own source of files and output shown when a room is.
 #include "tools/check_platform.h"
-#include "platform/platform.h"
 #include "platform/filestamp.h"
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#endif
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 std::string folder = ".";
 std::string output;
+bool show = false;
+const checkplat_source *source;
 }  // namespace
 
 void checkplat_dir(const std::string &dir) { folder = dir; }
 std::string &checkplat_output() { return output; }
+void checkplat_from(const checkplat_source *src) { source = src; }
+void checkplat_show(bool on) { show = on; }
 
-void plat_write(const char *s, size_t n) { output.append(s, n); }
-void plat_write_err(const char *s, size_t n) { output.append(s, n); }
-void plat_note(const char *) {}
-void plat_flush() {}
-
-// Read-only, as the game reads its data files: only a plain file opens. The
-// open does not wait for a FIFO's writer, and a device is never read.
-FILE *plat_fopen(const char *name, const char *mode)
+FILE *checkplat_open(const std::string &path)
 {
-    // The checker never writes.
-    if (mode[0] != 'r') {
-        errno = EROFS;
-        return nullptr;
-    }
-    std::string p = folder + "/" + name;
-    int fd = open_plain(p.c_str(), O_RDONLY);
+    int fd = open_plain(path.c_str(), O_RDONLY);
     if (fd < 0)
         return nullptr;
     FILE *f = fdopen(fd, "rb");
@@ -42,9 +38,42 @@ FILE *plat_fopen(const char *name, const char *mode)
     return f;
 }
 
-bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }
+void plat_write(const char *s, size_t n)
+{
+    if (show)
+        fwrite(s, 1, n, stdout);
+    else
+        output.append(s, n);
+}
+void plat_write_err(const char *s, size_t n) { plat_write(s, n); }
+void plat_note(const char *) {}
+void plat_flush() { fflush(stdout); }
 
-// The checker never writes: the player file stays as it is.
+// Read-only, as the game reads its data files.
+FILE *plat_fopen(const char *name, const char *mode)
+{
+    // The tools never write through the game.
+    if (mode[0] != 'r') {
+        errno = EROFS;
+        return nullptr;
+    }
+    FILE *f = source && source->open ? source->open(name) : checkplat_open(folder + "/" + name);
+#if __has_include(<stdio_ext.h>)
+    // One thread reads: the readers' character at a time needs no lock.
+    if (f)
+        __fsetlocking(f, FSETLOCKING_BYCALLER);
+#endif
+    return f;
+}
+
+bool plat_stamp(FILE *f, filestamp *s)
+{
+    if (source && source->stamp && source->stamp(f, s))
+        return true;
+    return stat_stamp(f, s);
+}
+
+// The player file stays as it is.
 FILE *plat_create(const char *) { return nullptr; }
 int plat_commit(FILE *f, const char *)
 {
@@ -60,13 +89,34 @@ bool plat_hungup() { return true; }
 bool plat_ended() { return true; }
 
 uint32_t plat_time() { return 0; }
-void plat_cls() {}
+
+// Escapes only where they reach a terminal: captured output is the text.
+void plat_cls()
+{
+    if (show)
+        plat_write("\033[H\033[2J", 7);
+}
 void plat_locate(int, int) {}
-void plat_move(int, int) {}
-int plat_columns() { return 0; }
+
+void plat_move(int rows, int cols)
+{
+    if (!show)
+        return;
+    char b[16];
+    if (rows)
+        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
+    if (cols)
+        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
+}
+
+int plat_columns()
+{
+    winsize w;
+    return show && ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+}
 bool plat_get_rc(int *, int *) { return false; }
 void plat_set_ansi(bool) {}
-bool plat_no_color() { return true; }
+bool plat_no_color() { return !show || getenv("NO_COLOR") != nullptr; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}
