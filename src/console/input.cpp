@@ -65,7 +65,7 @@ static bool cmdkey(lineedit *e, int k)
     return true;
 }
 
-void inputkey(int first)
+void inputwith(void (*clock)(), uint32_t step)
 {
     lineedit *e = &cmdline;
     e->buf = response;
@@ -75,10 +75,8 @@ void inputkey(int first)
     e->enter = "\r\n";
     le_start(e);
     typing = true;
-    if (first != KEY_NONE && cmdkey(e, first))
-        return;
     for (;;) {
-        clockstep();
+        clock();
         if (q_waiting > 0) {
             le_leave(e);
             outs("\n");
@@ -86,16 +84,22 @@ void inputkey(int first)
             outs("\n");
             le_show(e);
         }
-        if (!plat_kbhit(clockwake(4)))
+        if (!plat_kbhit(clockwake(step)))
             continue;
-        if (cmdkey(e, plat_getch()))
+        int k = plat_getch();
+        // A resume or a resize is no key of the line.
+        if (k != KEY_REDRAW && k != KEY_RESIZE) {
+            clock = clockstep;
+            step = 4;
+        }
+        if (cmdkey(e, k))
             return;
     }
 }
 
 void input()
 {
-    inputkey(KEY_NONE);
+    inputwith(clockstep, 4);
 }
 
 void inputleave()

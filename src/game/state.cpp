@@ -73,9 +73,15 @@ const char *posname(int pos)
 
 void state_reset()
 {
+    // The first reset of a process finds the two big tables zeroed, as the
+    // program starts: clearing them again would only bring in their pages.
+    static bool used;
+    if (used) {
+        memset(npc, 0, sizeof npc);
+        memset(obj, 0, sizeof obj);
+    }
+    used = true;
     memset(&pl, 0, sizeof pl);
-    memset(npc, 0, sizeof npc);
-    memset(obj, 0, sizeof obj);
     memset(way, 0, sizeof way);
     memset(inv, 0, sizeof inv);
     memset(invbk, 0, sizeof invbk);
