@@ -18,7 +18,7 @@ int outcol();
 void setoutcol(int c);
 // Bytes written so far: tells whether anything was printed meanwhile.
 unsigned long outcount();
-void outreset();     // column, escape state and count as at program start
+void outreset();     // column, escape state, count and row as at program start
 // Copies what was printed since the last line end (a question, to be asked
 // again); its length, 0 when it is longer than size.
 size_t outrow(char *buf, size_t size);
@@ -122,7 +122,7 @@ void input();
 // As input, but until the line's first key comes the clock is `clock`,
 // looked at every `step` seconds: the fight's, with its combat tick.
 void inputwith(void (*clock)(), uint32_t step);
-void histreset();    // forgets the history (a new game)
+void inputreset();   // no line being read, the history forgotten (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
 // the clock prints straight away rather than through the queue.
 void inputleave();

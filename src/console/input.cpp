@@ -44,8 +44,9 @@ uint32_t clockwake(uint32_t step)
 static lineedit cmdline;
 static bool typing;   // input is reading a line: cmdline is on the screen
 
-void histreset()
+void inputreset()
 {
+    typing = false;
     le_forget(&cmdline);
 }
 

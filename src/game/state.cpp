@@ -81,11 +81,10 @@ void state_reset()
         memset(obj, 0, sizeof obj);
     }
     used = true;
+    // The carried and equipment lists are start-up's: it sets every entry
+    // ever used, and nothing writes the others.
     memset(&pl, 0, sizeof pl);
     memset(way, 0, sizeof way);
-    memset(inv, 0, sizeof inv);
-    memset(invbk, 0, sizeof invbk);
-    memset(equipinv, 0, sizeof equipinv);
     memset(response, 0, sizeof response);
     memset(lastrep, 0, sizeof lastrep);
     memset(prompt, 0, sizeof prompt);
@@ -104,7 +103,7 @@ void state_reset()
     loopreset();
     outreset();
     screenreset();
-    histreset();
+    inputreset();
     game_srand(1);
     heartreset();
     roomreset();
