@@ -2,6 +2,7 @@
 // sent back to it while a line is too long, the replay offered after a
 // kill, and the terminal's modes as found on every way out.
 #include "fixture.h"
+#include "screen.h"
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <chrono>
@@ -48,17 +49,23 @@ bool same_modes(const termios &a, const termios &b)
            memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The terminal a test types at: 100 columns by 30 rows, answering the
+// cursor question from what its screen shows, as xterm does.
 struct term {
     pid_t pid = -1;
     int fd = -1;
     std::string seen;
     termios before{};
-    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {})
+    screen scr{100, 30, false};
+    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {},
+         const char *termname = "xterm", std::vector<std::pair<std::string, std::string>> env = {})
     {
         winsize ws = {30, 100, 0, 0};
         pid = forkpty(&fd, nullptr, nullptr, &ws);
         if (pid == 0) {
-            setenv("TERM", "xterm", 1);
+            setenv("TERM", termname, 1);
+            for (const auto &[k, v] : env)
+                setenv(k.c_str(), v.c_str(), 1);
             unsetenv("VISUAL");
             if (editor.empty())
                 unsetenv("EDITOR");
@@ -91,10 +98,19 @@ struct term {
                 ssize_t n = read(fd, b, sizeof b);
                 if (n <= 0)
                     return false;
+                show(std::string(b, (size_t)n));
                 seen.append(b, (size_t)n);
             }
         }
         return false;
+    }
+    void show(std::string s)
+    {
+        for (size_t q; (q = s.find("\x1b[6n")) != std::string::npos; s = s.substr(q + 4)) {
+            scr.feed(s.substr(0, q));
+            type("\x1b[" + std::to_string(scr.r + 1) + ";" + std::to_string(scr.c + 1) + "R");
+        }
+        scr.feed(s);
     }
     void type(const std::string &s)
     {
@@ -279,5 +295,100 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
 INSTANTIATE_TEST_SUITE_P(Signals, WayOut, ::testing::Values(0, SIGTERM, SIGHUP, SIGKILL),
                          [](const auto &i) { return i.param == 0 ? std::string("end_of_input")
                                                                  : std::string(strsignal(i.param)).substr(0, 4); });
+
+
+// ---- the game's line editor at the editor's prompt ----
+
+struct key_case {
+    const char *name;
+    std::vector<std::string> before;  // lines typed first, each answered
+    std::string typed;                // then this, and Enter
+    std::string answer;
+};
+
+class EditorKeys : public ::testing::TestWithParam<key_case> {};
+
+TEST_P(EditorKeys, EditAsAtTheGamesPrompt)
+{
+    const key_case &c = GetParam();
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    for (const std::string &l : c.before) {
+        t.type(l + "\r");
+        ASSERT_TRUE(t.wait_for("build 1 "));
+    }
+    t.type(c.typed + "\r");
+    EXPECT_TRUE(t.wait_for(c.answer)) << t.seen;
+    t.type("quit\ry\r");
+    EXPECT_EQ(t.finish(), 0);
+    fs::remove_all(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, EditorKeys,
+    ::testing::Values(key_case{"alt_b", {}, "name Big Hall.\x1b" "bOld ", "Room 1 is now: Big Old Hall."},
+                      key_case{"ctrl_left", {}, "name Big Hall.\x1b[1;5DOld ", "Room 1 is now: Big Old Hall."},
+                      key_case{"alt_f", {}, "name Big Hall.\x01\x1b" "f\x1b" "fgest", "Room 1 is now: Biggest Hall."},
+                      key_case{"ctrl_right", {}, "name Big Hall.\x01\x1b[1;5C\x1b[1;5Cgest",
+                               "Room 1 is now: Biggest Hall."},
+                      key_case{"ctrl_r", {"name Old Hall.", "name New Hall."}, "\x12Old",
+                               "Room 1 is now: Old Hall."},
+                      key_case{"ctrl_w", {}, "name Old Hall.\x17\x17New Hall.", "Room 1 is now: New Hall."},
+                      key_case{"ctrl_underscore", {}, "name Big Hall.\x17\x1f", "Room 1 is now: Big Hall."},
+                      key_case{"up", {"name Hall."}, "\x1b[A\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D" "Big ",
+                               "Room 1 is now: Big Hall."}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// Ctrl-C drops the line being typed, not the editor.
+TEST(EditorKeys, CtrlCDropsTheLine)
+{
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("name Lost.");
+    ASSERT_TRUE(t.wait_for("Lost."));
+    t.type("\x03");
+    ASSERT_TRUE(t.wait_for("^C\r\nbuild 1 Room 1> "));
+    t.type("name Kept.\r");
+    ASSERT_TRUE(t.wait_for("Room 1 is now: Kept."));
+    EXPECT_EQ(t.seen.find("Room 1 is now: Lost."), std::string::npos);
+    t.type("quit\ry\r");
+    EXPECT_EQ(t.finish(), 0);
+    fs::remove_all(d);
+}
+
+// A line longer than the row wraps where the terminal answers the cursor
+// question, and slides sideways on TERM=dumb, as at the game's prompt.
+TEST(EditorKeys, ALongLineWrapsOrSlides)
+{
+    std::string line = "name";
+    for (int i = 10; i < 40; i++)
+        line += " w" + std::to_string(i);  // 124 characters, beyond the 100 columns
+    const std::string prompt = "build 1 Room 1> ";
+    for (bool dumb : {false, true}) {
+        std::string d = world();
+        term t(d, "", {}, dumb ? "dumb" : "xterm");
+        ASSERT_TRUE(t.wait_for(prompt));
+        t.type(line);
+        ASSERT_TRUE(t.wait_for("w39"));
+        int r = 0;
+        while (r < t.scr.rows && t.scr.row(r).rfind(prompt, 0) != 0)
+            r++;
+        ASSERT_LT(r, t.scr.rows) << t.scr.text();
+        if (dumb) {
+            std::string row = t.scr.row(r);
+            EXPECT_LT(row.size(), 100u) << "the last column stays free: nothing wraps";
+            EXPECT_EQ(row.find("name"), std::string::npos) << row;
+            EXPECT_EQ(row.substr(row.size() - 3), "w39");
+            EXPECT_EQ(t.scr.row(r + 1), "");
+        } else {
+            EXPECT_EQ(t.scr.row(r) + t.scr.row(r + 1), prompt + line) << t.scr.text();
+        }
+        t.type("\x15quit\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+    }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -566,10 +567,239 @@ TEST(CommandLine, HelpVersionAndMistakes)
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "orlesk-check: unknown option '-x'\n"
                        "Usage: orlesk-check [--map] [DIR]\n"
+                       "       orlesk-check --play TRANSCRIPT [--update] [DIR]\n"
                        "       orlesk-check --help | --version\n");
     EXPECT_EQ(run("--frobnicate 2>/dev/null").status, 2);
     EXPECT_EQ(run("/nonexistent/world 2>/dev/null").status, 2);
     EXPECT_EQ(run(". . 2>/dev/null").status, 2);
+    EXPECT_EQ(run("--update . 2>/dev/null").status, 2);
+    EXPECT_EQ(run("--play 2>/dev/null").status, 2);
+}
+
+// ---- transcripts ----
+
+// The start of a game for a new character on a pipe: the keys it waits
+// for, the name, and the key after it.
+const char *const NEWGAME = ">\n>\n> Tester\n>\n";
+
+// A transcript in the world's folder: typed lines, directives and comments,
+// its expected lines filled in by --update.
+struct played {
+    world_dir dir;
+    std::string path;
+    played(const files &world, const std::string &typed) : dir(world), path(dir.path + "/walk.txt")
+    {
+        std::ofstream(path) << typed;
+    }
+    std::string text() const { return read_file(path); }
+    void write(const std::string &t) const { std::ofstream(path) << t; }
+    void change(const std::string &file, const std::string &body) const
+    {
+        std::ofstream(dir.path + "/" + file) << body;
+    }
+    result play(const std::string &opts = "") const
+    {
+        return run("--play " + path + " " + opts + " " + dir.path + " 2>&1");
+    }
+};
+
+// The lines of a text that are not expected output.
+std::string directives(const std::string &text)
+{
+    std::string d;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && (l[0] == '>' || l[0] == '#' || l[0] == '@'))
+            d += l + "\n";
+    return d;
+}
+
+// The 1-based number of the first line of text that is `line`.
+int lineof(const std::string &text, const std::string &line)
+{
+    std::istringstream in(text);
+    int n = 1;
+    for (std::string l; std::getline(in, l); n++)
+        if (l == line)
+            return n;
+    return 0;
+}
+
+const char *const WALK = "# Round the square.\n"
+                         "> look\n"
+                         "# to the chapel and back\n"
+                         "> n\n"
+                         "> s\n"
+                         "@wait 8\n"
+                         "> e\n";
+
+TEST(Transcript, RecordedByUpdateThenPasses)
+{
+    played t(tiny_world(), std::string(NEWGAME) + WALK);
+    result u = t.play("--update");
+    EXPECT_EQ(u.out, t.path + ": 9 outputs updated\n");
+    EXPECT_EQ(u.status, 0);
+    std::string text = t.text();
+    EXPECT_EQ(directives(text), directives(std::string(NEWGAME) + WALK));
+    // The typed line stands for its echo; the prompt ends the output.
+    EXPECT_NE(text.find("# to the chapel and back\n"
+                        "> n\n"
+                        "The chapel.\n"
+                        "Donations land here.\n"
+                        "\n"
+                        "<27hp 90m 79mv leader: 100%>\n"
+                        "> s\n"),
+              std::string::npos)
+        << text;
+    result r = t.play();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    // The folder's own player file is neither used nor written.
+    EXPECT_EQ(read_file(t.dir.path + "/player.dat"), tiny_world()["player.dat"]);
+}
+
+TEST(Transcript, AWordChangedIsShownAsADiff)
+{
+    played t(tiny_world(), std::string(NEWGAME) + WALK);
+    t.play("--update");
+    files w = tiny_world();
+    t.change("room.dat", "~\nThe square.\nA wide square.\n~\nThe chapel.\nDonations fall here.\n"
+                         "~\nThe tower top.\n~\n_\n");
+    result r = t.play();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, t.path + ":" + std::to_string(lineof(t.text(), "> n")) + ": > n\n"
+                     "--- expected\n"
+                     "+++ got\n"
+                     "@@ -1,4 +1,4 @@\n"
+                     " The chapel.\n"
+                     "-Donations land here.\n"
+                     "+Donations fall here.\n"
+                     " \n"
+                     " <27hp 90m 79mv leader: 100%>\n");
+}
+
+TEST(Transcript, AnExitRemovedFailsAtTheWalkAndUpdateMendsIt)
+{
+    played t(tiny_world(), std::string(NEWGAME) + WALK);
+    t.play("--update");
+    std::string before = t.text();
+    t.change("ways.dat", "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,1,0,0,0,\n");
+    result r = t.play();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, t.path + ":" + std::to_string(lineof(before, "> e")) + ": > e\n"
+                     "--- expected\n"
+                     "+++ got\n"
+                     "@@ -1,3 +1,3 @@\n"
+                     "-The tower top.\n"
+                     "+Alas, you cannot go that way...\n"
+                     " \n"
+                     "-<27hp 90m 79mv leader: 100%>\n"
+                     "+<27hp 90m 80mv leader: 100%>\n");
+    result u = t.play("--update");
+    EXPECT_EQ(u.out, t.path + ": 1 output updated\n");
+    EXPECT_EQ(directives(t.text()), directives(before));
+    r = t.play();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    // Nothing to change: the file is left as it is.
+    u = t.play("--update");
+    EXPECT_EQ(u.out, "");
+}
+
+// Heartbeats, wandering NPCs and a fight: the clock and the seed are the
+// transcript's, so two runs give the same game.
+TEST(Transcript, SameGameOnEveryRun)
+{
+    files w = tiny_world();
+    nd guard, rat;
+    guard.room = 1, guard.mobility = 0, guard.title = "A guard is here.", guard.small = "a guard";
+    guard.syn = {"guard", "null", "null", "warden"};
+    rat.count = 3, rat.room = 0, rat.mobility = 1, rat.title = "A rat is here.", rat.small = "a rat";
+    rat.syn = {"rat", "null", "null", "rodent"};
+    w["npc.dat"] = npcfile({guard, rat});
+    std::string typed = std::string(NEWGAME) + "@wait 40\n> look\n> kill guard\n@wait 10\n> flee\n"
+                        "@wait 60\n> look\n";
+    played a(w, typed), b(w, typed);
+    a.play("--update");
+    b.play("--update");
+    EXPECT_EQ(a.text(), b.text());
+    EXPECT_NE(a.text().find(" has departed "), std::string::npos) << a.text();
+    EXPECT_NE(a.text().find("You flee "), std::string::npos) << a.text();
+    EXPECT_NE(a.text().find("> kill guard\n"), std::string::npos);
+    EXPECT_EQ(a.play().out, "");
+}
+
+// Output lines that would read as directives are escaped and read back.
+TEST(Transcript, OutputThatLooksLikeADirective)
+{
+    files w = tiny_world();
+    w["room.dat"] = "~\nThe square.\n# a sign\n> an arrow\n@ at\n\\ a slash\n~\nThe chapel.\n~\n"
+                    "The tower top.\n~\n_\n";
+    played t(w, std::string(NEWGAME) + "> look\n");
+    t.play("--update");
+    EXPECT_NE(t.text().find("> look\nThe square.\n\\# a sign\n\\> an arrow\n\\@ at\n\\\\ a slash\n"),
+              std::string::npos)
+        << t.text();
+    EXPECT_EQ(t.play().out, "");
+}
+
+TEST(Transcript, StartsFromANamedPlayerFile)
+{
+    files w = tiny_world();
+    w["hero.dat"] = "Hero\nthe Swordpupil\n27,90,80,0,0,20000,1\n";
+    played t(w, "@player hero.dat\n>\n>\n>\n> save\n> score\n");
+    t.play("--update");
+    EXPECT_NE(t.text().find("Hero"), std::string::npos) << t.text();
+    EXPECT_EQ(t.text().find("What is your name?"), std::string::npos) << t.text();
+    EXPECT_EQ(t.play().out, "");
+    EXPECT_EQ(read_file(t.dir.path + "/hero.dat"), w["hero.dat"]);
+}
+
+struct badscript {
+    const char *name;
+    std::string text;
+    int status;
+    std::string said;  // after the transcript's path
+};
+
+TEST(Transcript, MistakesAreNamedWithTheirLine)
+{
+    const badscript table[] = {
+        {"unknown directive", ">\n@sleep 3\n", 2,
+         ":2: unknown directive @sleep (there are @wait N and @player FILE; an output line "
+         "beginning with @ is written \\@)\n"},
+        {"wait without seconds", "@wait\n", 2,
+         ":1: @wait takes a number of seconds from 1 to 86400, as in \"@wait 8\"\n"},
+        {"wait too long", "@wait 86401\n", 2,
+         ":1: @wait takes a number of seconds from 1 to 86400, as in \"@wait 8\"\n"},
+        {"player after output", "Some output\n@player p.dat\n", 2,
+         ":2: @player names the character once, at the top, before the game's first output\n"},
+        {"missing player file", "@player nobody.dat\n", 2, ":1: cannot read the player file "},
+        {"lines after the game ended", std::string(NEWGAME) + "> quit\n> look\n", 1,
+         ": > look: the game had ended before this line\n"},
+    };
+    for (const badscript &b : table) {
+        SCOPED_TRACE(b.name);
+        played t(tiny_world(), b.text);
+        if (b.status == 1)
+            t.play("--update");
+        result r = t.play();
+        EXPECT_EQ(r.status, b.status);
+        std::string prefix = b.status == 2 ? "orlesk-check: " + t.path : t.path;
+        EXPECT_EQ(r.out.find(prefix + ":"), 0u) << r.out;
+        EXPECT_NE(r.out.find(b.said), std::string::npos) << r.out;
+        EXPECT_EQ(directives(t.text()), directives(b.text));
+    }
+}
+
+TEST(Transcript, AWorldTheGameCannotLoad)
+{
+    files w = tiny_world();
+    w.erase("ways.dat");
+    played t(w, std::string(NEWGAME));
+    result r = t.play();
+    EXPECT_EQ(r.out, "ways.dat:0: error: cannot open the file (missing or unreadable)\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ target_compile_definitions(build_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orles
 add_dependencies(build_tests orlesk-build)
 gtest_discover_tests(build_tests NO_PRETTY_VALUES)
 
-add_executable(build_e2e tests/build_e2e_test.cpp)
+add_executable(build_e2e tests/build_e2e_test.cpp tests/screen.cpp)
 target_link_libraries(build_e2e orlesk_fixture GTest::gtest_main util)
 target_compile_definitions(build_e2e PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
 add_dependencies(build_e2e orlesk-build)

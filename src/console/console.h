@@ -150,6 +150,9 @@ void locate(int x, int y);
 void get_rc(int *row, int *col);
 int is_ansi_loaded();
 void screenreset();  // escape support unknown again, as at program start
+// Gives back what a check found after a reset forgot it (the world editor
+// resets the game between its lines, which are read on the checked terminal).
+void setescapes(bool on);
 void color(int a);
 
 // ---- system information ----

@@ -9,6 +9,11 @@ void screenreset()
     interprets = false;
 }
 
+void setescapes(bool on)
+{
+    interprets = on;
+}
+
 bool escapes()
 {
     return interprets;

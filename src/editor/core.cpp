@@ -1,9 +1,11 @@
 // The editor's core: the command table, how an edit is made, undone and
 // journalled, and how the builder is talked to.
 #include "editor/editor.h"
+#include "editor/term.h"
 #include "world/world.h"
 #include <algorithm>
 #include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,14 +192,18 @@ bool edit_text(std::string &text, const std::function<std::string(const std::str
     std::string last;  // the text as the editor last left it
     for (;;) {
         // The builder's editor, as git runs it: the variable may hold options.
+        fflush(stdout);
+        term_lend(true);
         pid_t pid = fork();
         if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
             execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", editor_command(), name.data(), (char *)nullptr);
             _exit(127);
         }
         int st = 0;
         while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
         }
+        term_lend(false);
         if (pid < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
             say("The editor failed; your text stays in %s.\n", name.data());
             return false;

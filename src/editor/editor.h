@@ -149,10 +149,10 @@ bool has_editor();
 bool edit_text(std::string &text, const std::function<std::string(const std::string &)> &check,
                bool &ok);
 
-// ---- the keyboard (keys.cpp) ----
+// ---- the keyboard (lines.cpp) ----
 // True when a person types at a terminal: lines then come with the game's
-// line editing and history, and the terminal's modes are put back on every
-// way out.
+// line editor, keys and terminal check, and the terminal's modes are put
+// back on every way out.
 bool keys_start();
 // A command line, or another answer (a text line, a yes or no), each kind
 // with a history of its own.

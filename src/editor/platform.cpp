@@ -1,10 +1,15 @@
 // The editor's machine for the game's readers: the checker's, with files
 // from the texts being edited (or, for the save's read-back, from a folder
-// where some names stand for scratch files) and output shown when a room is.
+// where some names stand for scratch files), and output shown while a room
+// is or a line typed: on the game's terminal when a person types (term.h),
+// else on standard output.
 #include "editor/editor.h"
+#include "editor/term.h"
 #include "tools/check_platform.h"
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 
 namespace {
 texts mem;
@@ -80,6 +85,80 @@ bool stampof(FILE *f, filestamp *s)
 }
 
 const checkplat_source source = {openfile, stampof};
+
+// ---- the screen while output is shown ----
+// The game's terminal when a person types, else standard output.
+
+void write(const char *s, size_t n)
+{
+    if (ed.keys)
+        term_write(s, n);
+    else
+        fwrite(s, 1, n, stdout);
+}
+
+void write_err(const char *s, size_t n)
+{
+    if (ed.keys)
+        term_write_err(s, n);
+    else
+        write(s, n);
+}
+
+void flush()
+{
+    if (ed.keys)
+        term_flush();
+    fflush(stdout);
+}
+
+void cls()
+{
+    if (ed.keys)
+        term_cls();
+    else
+        write("\033[H\033[2J", 7);
+}
+
+void locate(int row, int col)
+{
+    if (ed.keys)
+        term_locate(row, col);
+}
+
+void move(int rows, int cols)
+{
+    if (ed.keys) {
+        term_move(rows, cols);
+        return;
+    }
+    char b[16];
+    if (rows)
+        write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
+    if (cols)
+        write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
+}
+
+int columns()
+{
+    if (ed.keys)
+        return term_columns();
+    winsize w;
+    return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+}
+
+bool get_rc(int *row, int *col) { return ed.keys && term_get_rc(row, col); }
+
+void set_ansi(bool on)
+{
+    if (ed.keys)
+        term_set_ansi(on);
+}
+
+bool no_color() { return getenv("NO_COLOR") != nullptr; }
+
+const checkplat_screen screen = {write, write_err, flush, cls, locate, move,
+                                 columns, get_rc, set_ansi, no_color};
 }  // namespace
 
 void edplat_texts(const texts &t)
@@ -101,4 +180,15 @@ void edplat_folder(const std::string &dir, const std::array<std::string, NFILES>
     checkplat_from(&source);
 }
 
-void edplat_show(bool on) { checkplat_show(on); }
+void edplat_show(bool on)
+{
+    // What was printed through stdio comes first, and all of it is out
+    // before stdio prints again.
+    if (on) {
+        fflush(stdout);
+        checkplat_show(&screen);
+    } else {
+        plat_flush();
+        checkplat_show(nullptr);
+    }
+}

@@ -1,6 +1,7 @@
-// orlesk-check: finds the mistakes of a world before anyone plays it, and
-// draws its map.
+// orlesk-check: finds the mistakes of a world before anyone plays it, draws
+// its map, and plays its transcripts.
 #include "tools/check.h"
+#include "tools/play.h"
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -9,6 +10,7 @@
 
 static const char usage[] =
     "Usage: orlesk-check [--map] [DIR]\n"
+    "       orlesk-check --play TRANSCRIPT [--update] [DIR]\n"
     "       orlesk-check --help | --version\n";
 
 static const char helptext[] =
@@ -20,13 +22,22 @@ static const char helptext[] =
     "  --map      write the world's map as a Graphviz DOT graph on standard\n"
     "             output (problems go to standard error), e.g.\n"
     "             orlesk-check --map data | dot -Tsvg > map.svg\n"
+    "  --play TRANSCRIPT\n"
+    "             play the world from a new character in room 1, typing the\n"
+    "             transcript's \"> \" lines, and compare what the game prints\n"
+    "             with the transcript's other lines; differences are shown as\n"
+    "             diffs, and the exit status is 1 when there is one. The clock\n"
+    "             moves only at \"@wait SECONDS\"; \"@player FILE\" at the top\n"
+    "             starts from that player file; \"#\" lines are comments\n"
+    "  --update   with --play: rewrite the transcript's expected lines with\n"
+    "             what the game printed\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
 int main(int argc, char **argv)
 {
-    bool map = false;
-    const char *dir = nullptr;
+    bool map = false, update = false;
+    const char *dir = nullptr, *transcript = nullptr;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0) {
             std::cout << usage << "\n" << helptext;
@@ -38,6 +49,14 @@ int main(int argc, char **argv)
         }
         if (strcmp(argv[i], "--map") == 0) {
             map = true;
+        } else if (strcmp(argv[i], "--update") == 0) {
+            update = true;
+        } else if (strcmp(argv[i], "--play") == 0) {
+            if (i + 1 == argc || transcript) {
+                std::cerr << "orlesk-check: --play takes one transcript\n" << usage;
+                return 2;
+            }
+            transcript = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::cerr << "orlesk-check: unknown option '" << argv[i] << "'\n" << usage;
             return 2;
@@ -50,11 +69,19 @@ int main(int argc, char **argv)
     }
     if (!dir)
         dir = ".";
+    if ((update && !transcript) || (map && transcript)) {
+        std::cerr << "orlesk-check: " << (update ? "--update goes with --play" : "--map and --play are two runs")
+                  << "\n" << usage;
+        return 2;
+    }
     struct stat st;
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::cerr << "orlesk-check: " << dir << ": no such folder\n";
         return 2;
     }
+
+    if (transcript)
+        return play_transcript(transcript, dir, update, std::cout, std::cerr);
 
     worldview w = check_world(dir);
     std::ostream &report = map ? std::cerr : std::cout;

@@ -1,0 +1,99 @@
+// The editor's hold on the terminal, built with the game's terminal code
+// (whose plat_ verbs are named term_ here): raw keys only while a line is
+// typed, Ctrl-C dropping the line rather than ending the editor, and the
+// modes put back on every way out.
+#include "editor/term.h"
+#include "platform/platform.h"
+#include "platform/compat.h"
+#include "platform/tty.h"
+#include <csignal>
+#include <initializer_list>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace tty;
+
+namespace {
+volatile sig_atomic_t interrupted;
+bool opened;  // term_open found a person at a terminal
+struct sigaction lent_int, lent_quit, lent_tstp;  // the handlers while the terminal is lent
+
+void onint(int)
+{
+    interrupted = 1;
+    compat::wake();
+}
+
+// The game ends on a signal as quit does; the editor's journal already
+// holds every edit, so it ends as the signal would, the modes put back.
+void ending(int sig)
+{
+    if (tty_in)
+        tcsetattr(0, TCSANOW, &cooked);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void handle(int sig, void (*fn)(int))
+{
+    struct sigaction sa = {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);  // no SA_RESTART: a Ctrl-C ends the key wait
+}
+}  // namespace
+
+bool term_open()
+{
+    // The first question sets the terminal up: its modes, signals and keys.
+    if (!plat_interactive() || !isatty(1))
+        return false;
+    for (int s = 1; s < NSIG; s++)
+        if (sigismember(&caught, s) == 1 && s != SIGINT && s != SIGTSTP && s != SIGCONT && s != SIGWINCH)
+            handle(s, ending);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        handle(s, ending);
+    handle(SIGINT, onint);
+    opened = true;
+    return true;
+}
+
+void term_raw(bool on)
+{
+    if (on)
+        setraw();
+    else
+        setcooked(M_OFF);
+}
+
+bool term_interrupted()
+{
+    bool was = interrupted;
+    interrupted = 0;
+    return was;
+}
+
+void term_lend(bool lent)
+{
+    if (!opened)
+        return;
+    if (lent) {
+        plat_flush();
+        setcooked(M_OFF);
+        struct sigaction ign = {}, dfl = {};
+        ign.sa_handler = SIG_IGN;
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&ign.sa_mask);
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGINT, &ign, &lent_int);
+        sigaction(SIGQUIT, &ign, &lent_quit);
+        sigaction(SIGTSTP, &dfl, &lent_tstp);
+        return;
+    }
+    sigaction(SIGINT, &lent_int, nullptr);
+    sigaction(SIGQUIT, &lent_quit, nullptr);
+    sigaction(SIGTSTP, &lent_tstp, nullptr);
+    sig_tstp = 0;
+    sig_cont = 0;
+    interrupted = 0;
+}
