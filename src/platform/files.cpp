@@ -103,7 +103,9 @@ bool walk(const char *name, char *out)
             r++;
         if (!*r)
             break;
-        size_t n = strcspn(r, "/");
+        size_t n = 0;
+        while (r[n] && r[n] != '/')
+            n++;
         size_t ol = strlen(out);
         if (n == 1 && r[0] == '.') {
             r += n;
@@ -121,7 +123,10 @@ bool walk(const char *name, char *out)
             return false;
         }
         r += n;
-        bool last = r[strspn(r, "/")] == '\0';
+        const char *after = r;
+        while (*after == '/')
+            after++;
+        bool last = *after == '\0';
         struct stat st;
         if (lstat(next, &st) != 0) {
             if (errno == ENOENT && last) {
