@@ -11,7 +11,12 @@ include(CheckCXXSourceCompiles)
 include(CheckStructHasMember)
 include(CheckLinkerFlag)
 
-set(ORLESK_SYSTEM_CHECKS TIMER_CREATE CLOCK_NANOSLEEP PPOLL SIGRT ST_MTIM ST_MTIMESPEC)
+# Files and the calendar in 64 bits wherever the C library has them (a
+# 32-bit machine): readdir on large inode numbers, and the time past 2038.
+# Libraries without them ignore both.
+add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+
+set(ORLESK_SYSTEM_CHECKS TIMER_CREATE CLOCK_NANOSLEEP PPOLL SIGRT ST_MTIM ST_MTIMESPEC FDATASYNC)
 set(ORLESK_COMPAT_LIBS "")
 set(ORLESK_STRICT_POSIX "")
 if(ORLESK_FALLBACKS)
@@ -42,6 +47,7 @@ else()
   endif()
   check_cxx_symbol_exists(clock_nanosleep ctime ORLESK_HAVE_CLOCK_NANOSLEEP)
   check_cxx_symbol_exists(ppoll poll.h ORLESK_HAVE_PPOLL)
+  check_cxx_symbol_exists(fdatasync unistd.h ORLESK_HAVE_FDATASYNC)
   check_cxx_symbol_exists(SIGRTMIN csignal ORLESK_HAVE_SIGRT)
   check_struct_has_member("struct stat" st_mtim sys/stat.h ORLESK_HAVE_ST_MTIM LANGUAGE CXX)
   if(NOT ORLESK_HAVE_ST_MTIM)

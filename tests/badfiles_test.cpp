@@ -2,6 +2,7 @@
 // or with a message naming the file, with exit status 1, and never with a
 // crash, a hang or a sanitizer report.
 #include "fixture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <cerrno>
@@ -978,7 +979,7 @@ std::vector<badfile> cases()
     v.push_back(bad("player_cut_in_number", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,9", {"Saving Tester...\n"}));
     v.push_back(bad("player_name_only", "player.dat", TEXT, "Tester", {"Saving Tester...\n"}));
     v.push_back(bad("player_stray_characters", "player.dat", TEXT, "Tester\nthe Swordpupil\n27,x0,80\n",
-                 {"You have 27(27) hit, 0(0) mana"}));
+                 {"You rise a level!", "hit, 0(0) mana"}));
     savecases(v);
     return v;
 }

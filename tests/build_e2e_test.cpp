@@ -5,6 +5,7 @@
 #include "screen.h"
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -58,9 +59,11 @@ struct term {
     termios before{};
     screen scr{100, 30, false};
     term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {},
-         const char *termname = "xterm", std::vector<std::pair<std::string, std::string>> env = {})
+         const char *termname = "xterm", std::vector<std::pair<std::string, std::string>> env = {},
+         unsigned short cols = 100)
     {
-        winsize ws = {30, 100, 0, 0};
+        scr = screen(cols, 30, false);
+        winsize ws = {30, cols, 0, 0};
         pid = forkpty(&fd, nullptr, nullptr, &ws);
         if (pid == 0) {
             setenv("TERM", termname, 1);
@@ -386,6 +389,45 @@ TEST(EditorKeys, ALongLineWrapsOrSlides)
             EXPECT_EQ(t.scr.row(r) + t.scr.row(r + 1), prompt + line) << t.scr.text();
         }
         t.type("\x15quit\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+    }
+}
+
+// On TERM=dumb the line slides sideways, and a key typed costs at most a
+// few characters however long the line: the window jumps by half its width
+// at an edge. Backspace across a jump leaves the line as the row shows it.
+TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
+{
+    const std::string name = "The long hall of the way to see where the exits go";
+    const std::string line = "name " + name;
+    ASSERT_EQ(line.size(), 55u);
+    const std::string prompt = "build 1 Room 1> ";
+    for (unsigned short cols : {80, 40}) {
+        SCOPED_TRACE(cols);
+        std::string d = world();
+        term t(d, "", {}, "dumb", {}, cols);
+        ASSERT_TRUE(t.wait_for(prompt));
+        size_t from = t.seen.size();
+        for (char ch : line)
+            t.type(std::string(1, ch));
+        ASSERT_TRUE(t.wait_for("go"));  // the last key's echo
+        std::string typed = t.seen.substr(from);
+        size_t backs = (size_t)std::count(typed.begin(), typed.end(), '\b');
+        EXPECT_LE(typed.size() - backs, 3u * 55) << typed;
+        EXPECT_LE(backs, 3u * 55) << typed;
+        t.type("\r");
+        ASSERT_TRUE(t.wait_for("Room 1 is now: " + name + "\r\n")) << t.seen;
+        t.type(line + std::string(30, '\b') + "xyz.");
+        ASSERT_TRUE(t.wait_for("xyz."));
+        // The prompt names the room by its new name now, over two rows at 40.
+        std::string row = t.scr.here();
+        size_t end = row.find("> ");
+        ASSERT_NE(end, std::string::npos) << t.scr.text();
+        EXPECT_NE((line.substr(0, 25) + "xyz.").find(row.substr(end + 2)), std::string::npos) << t.scr.text();
+        t.type("\r");
+        ASSERT_TRUE(t.wait_for("Room 1 is now: " + line.substr(5, 20) + "xyz.\r\n")) << t.seen;
+        t.type("quit\ry\r");
         EXPECT_EQ(t.finish(), 0);
         fs::remove_all(d);
     }

@@ -178,6 +178,53 @@ TEST(BuildPlay, GameStartsInTheBuildersRoomWithTheUnsavedEdit)
     fs::remove_all(tmp);
 }
 
+// A trial recorded: the lines the game took, edited and recalled as typed,
+// after the warp to the builder's room, with what the game prints filled
+// in, so that the checker's --play of it passes.
+TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
+{
+    std::string dir = tempdir("play"), tmp = tempdir("tmp"), out = tempdir("rec");
+    for (auto &[name, body] : fixture())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    terminal t({ORLESK_BUILD, "."}, dir, {{"TMPDIR", tmp}});
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
+    t.send("goto 3\r");
+    ASSERT_TRUE(t.waitfor("build 3 The tower top> ")) << t.out;
+    size_t at = t.out.size();
+    t.send("play --record " + out + "/trial.txt\r");
+    ASSERT_TRUE(t.waitfor("<27hp 90m 80mv leader: 100%> ", at)) << t.out.substr(at);
+    size_t mark = t.out.size();
+    // Backspace and the history, as a player edits.
+    t.send("lx\x7fook\r");
+    ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    mark = t.out.size();
+    t.send("\x1b[A\r");
+    ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    t.send("w\r");
+    ASSERT_TRUE(t.waitfor("A wide square.", mark)) << t.out.substr(mark);
+    t.send("quit\r");
+    ASSERT_TRUE(t.waitfor("Back in orlesk-build; the trial is in " + out + "/trial.txt, a transcript", at))
+        << t.out.substr(at);
+    ASSERT_TRUE(t.waitfor("build 3 The tower top> ", at)) << t.out.substr(at);
+    t.send("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+
+    std::string rec = read_file(out + "/trial.txt");
+    std::string typed;
+    std::istringstream in(rec);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] == '>')
+            typed += l + "\n";
+    EXPECT_EQ(typed, ">\n>\n> Builder\n>\n> warp\n> 3\n> look\n> look\n> w\n> quit\n") << rec;
+    EXPECT_NE(rec.find("> w\nThe square.\nA wide square.\n"), std::string::npos) << rec;
+    std::string cmd = std::string(ORLESK_CHECK) + " --play " + out + "/trial.txt " + dir;
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the trial's folder is left behind";
+    fs::remove_all(dir);
+    fs::remove_all(tmp);
+    fs::remove_all(out);
+}
+
 // A terminal that does not answer the game's question about escapes: the
 // game's own colourless start, with its wait for a key, is passed too.
 TEST(BuildPlay, TerminalWithoutEscapes)

@@ -283,6 +283,18 @@ const effect effects[] = {
          EXPECT_EQ(m.w.exits[5][4], 6);
          EXPECT_EQ(m.w.exits[6][3], 5);
      }},
+    {"dig_one_way", "goto 4\ndig down one-way A slide.\nlink up 1 one-way", [](const meaning &m, const files &f) {
+         ASSERT_EQ(m.w.nrooms, 5);
+         EXPECT_EQ(m.w.exits[4][6], 5);
+         EXPECT_EQ(m.w.exits[5], std::vector<int>({0, 0, 0, 0, 0, 1, 0}));
+         EXPECT_EQ(m.w.note[4], " one-way: down to 5");
+         EXPECT_EQ(m.body[5], "A slide.\n");
+         EXPECT_NE(f.at("room.dat").find("~ one-way: down to 5\n"), std::string::npos);
+     }},
+    {"dig_one_way_unnamed", "goto 4\ndig north one-way\nlink south 4", [](const meaning &m, const files &) {
+         EXPECT_EQ(m.body[5], "A new room.\n");
+         EXPECT_EQ(m.w.note[4], "");
+     }},
     {"name", "goto 3\nname The third room.", [](const meaning &m, const files &) {
          EXPECT_EQ(m.body[3], "The third room.\nIts text.\n");
      }},

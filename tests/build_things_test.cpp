@@ -590,7 +590,7 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         {"mdel", "Usage: mdel N"},
         {"hedit two words", "Usage: hedit TOPIC"},
         {"hdel nosuch", "no entry has the heading NOSUCH"},
-        {"map", "Usage: map FILE"},
+        {"map 0", "Usage: map [STEPS]"},
         {"map plan.txt", "FILE.dot, FILE.svg or FILE.png"},
     };
     files before = read_world(w.dir);
@@ -756,6 +756,131 @@ TEST(BuildMap, BuildersRoomMarkedAndDotMissing)
     EXPECT_EQ(read_file(dir + "/graph"), dot);
     setenv("PATH", path.c_str(), 1);
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A cross about room 1, a loop through its north-east corner, a cellar
+// down from the south hall, a one-way drop into a pit, the void east of
+// the east hall, two rooms wanting the cell south-east of the crossing,
+// and a nook no walk from room 1 reaches.
+files mapworld()
+{
+    files f = fixture();
+    f["room.dat"] = "~\nThe crossing.\n~\nNorth hall.\n~\nSouth hall.\n~ one-way: south to 8\nWest hall.\n"
+                    "~\nEast hall.\n~\nThe corner.\n~\nThe cellar.\n~\nA pit.\n~\nThe yard.\n~\nThe shed.\n"
+                    "~ one-way: north to 10\nA hidden nook.\n~\n_\n";
+    f["ways.dat"] = "2,3,4,5,0,0,\n0,1,0,6,0,0,\n1,0,8,10,0,7,\n0,8,0,1,0,0,\n6,9,1,200,0,0,\n0,5,2,0,0,0,\n"
+                    "0,0,0,0,3,0,\n0,0,0,3,0,0,\n5,0,0,0,0,0,\n0,0,3,0,0,0,\n10,0,0,0,0,0,\n";
+    return f;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+const char *const KEY80 = "Key: --- | both ways; --> v ^ one way; X the void; : an exit not drawn;\n"
+                          "     u d up, down\n";
+
+TEST(BuildMap, TheRoomsAroundOnTheScreen)
+{
+    loaded l = load(mapworld());
+    EXPECT_EQ(text_map(l.w, 1, 0, 80),
+              "Around room 1:\n"
+              "                  [2 North hall.]----------------------------[6 The corner.]\n"
+              "                   |                                          |\n"
+              " [4 West hall.]---[1 The crossing. (start) (you are here)]---[5 East hall.]X\n"
+              "  v                |                                          :\n"
+              " [8 A pit.]-------[3d South hall.]---------------------------[10 The shed.]\n"
+              "Exits not drawn as lines:\n"
+              "  3 down to 7 The cellar.\n"
+              "  5 south to 9 The yard.\n"
+              "Near, but not on the grid:\n"
+              "  7 The cellar.  Exits: up 3\n"
+              "  9 The yard.  Exits: north 5\n" +
+                  std::string(KEY80));
+    // Narrower: the numbers alone, and fewer steps where even they do not fit.
+    EXPECT_EQ(text_map(l.w, 1, 0, 40),
+              "Around room 1, 1 step (all that fit):\n"
+              "       [2]:\n"
+              "        |                            :\n"
+              " [4]---[1 (start) (you are here)]---[5]X\n"
+              "  :     |                            :\n"
+              "      :[3d]:\n"
+              "Key: --- | both ways; --> v ^ one way;\n"
+              "     X the void; : an exit not drawn;\n"
+              "     u d up, down\n");
+    EXPECT_EQ(text_map(l.w, 3, 1, 40),
+              "Around room 3, 1 step:\n"
+              "        :\n"
+              "      :[1 (start)]:\n"
+              "        |\n"
+              " [8]---[3d (you are here)]---[10]\n"
+              "Exits not drawn as lines:\n"
+              "  3 down to 7 The cellar.\n"
+              "Near, but not on the grid:\n"
+              "  7 The cellar.  Exits: up 3\n"
+              "Key: --- | both ways; --> v ^ one way;\n"
+              "     X the void; : an exit not drawn;\n"
+              "     u d up, down\n");
+    for (int columns : {80, 40})
+        for (const std::string &line : lines(text_map(l.w, 1, 0, columns)))
+            EXPECT_LE(line.size(), (size_t)columns) << line;
+}
+
+// The whole world, as the checker prints it: a grid from room 1, then one
+// from each room left out, so every room is drawn once and said in words
+// when no walk reaches it.
+TEST(BuildMap, TheWholeWorldAsText)
+{
+    loaded l = load(mapworld());
+    std::string m = text_map(l.w, 0, 0, 80);
+    EXPECT_EQ(m.substr(0, m.find("\nFrom room 7")),
+              "From room 1:\n"
+              "                  [2 North hall.]-------------[6 The corner.]\n"
+              "                   |                           |\n"
+              " [4 West hall.]---[1 The crossing. (start)]---[5 East hall.]X\n"
+              "  v                |                           :\n"
+              " [8 A pit.]-------[3d South hall.]------------[10 The shed.]\n"
+              "Exits not drawn as lines:\n"
+              "  3 down to 7 The cellar.\n"
+              "  5 south to 9 The yard.\n");
+    EXPECT_NE(m.find("\nFrom room 11, not on a grid above:\n"
+                     "  :\n"
+                     " [11 A hidden nook. (out of reach)]\n"
+                     "Exits not drawn as lines:\n"
+                     "  11 north to 10 The shed.\n"),
+              std::string::npos)
+        << m;
+    for (int r = 1; r <= 11; r++)
+        EXPECT_EQ(count(m, "[" + std::to_string(r) + " ") + count(m, "[" + std::to_string(r) + "u ") +
+                      count(m, "[" + std::to_string(r) + "d "),
+                  1)
+            << r;
+}
+
+// The editor's map command: on the screen with no file, a number of steps,
+// and the DOT map saying what is out of reach in words too.
+TEST(BuildMap, TheCommand)
+{
+    std::string d = make_dir(mapworld());
+    run_result r = run_script(d, "goto 11\nmap\nmap 1\nmap 0\n");
+    EXPECT_NE(r.out.find("Around room 11:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[11 A hidden nook. (you are here) (out of reach)]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Around room 11, 1 step:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 4: Usage: map [STEPS]"), std::string::npos) << r.out;
+    loaded l = load(mapworld());
+    std::string dot = d + "/m.dot";
+    EXPECT_EQ(write_mapfile(l.w, 1, dot), "");
+    EXPECT_NE(read_file(dot).find("r11 [label=\"11: A hidden nook.\\n(out of reach)\""), std::string::npos)
+        << read_file(dot);
 }
 
 }  // namespace

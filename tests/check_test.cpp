@@ -530,18 +530,38 @@ TEST(Map, BlockedExitIsNoPassage)
     EXPECT_NE(r.out.find("  r200 -> r199 [label=\"south\"];\n"), std::string::npos);
 }
 
-TEST(Map, UnreachableRoomGreyedAndProblemsOnStandardError)
+TEST(Map, UnreachableRoomSaidAndGreyedAndProblemsOnStandardError)
 {
     files world = clean_world();
     world["ways.dat"] = "2,0,0,0,0,0,\n0,1,0,0,0,0,\n0,0,0,3,0,0,\n";
     world_dir dir(world);
     result out = run("--map " + dir.path + " 2>/dev/null");
-    EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\", color=gray, fontcolor=gray];\n"),
+    EXPECT_NE(out.out.find("  r3 [label=\"3: The tower top.\\n(out of reach)\", color=gray, fontcolor=gray];\n"),
               std::string::npos)
         << out.out;
     result err = run("--map " + dir.path + " 2>&1 >/dev/null");
     EXPECT_EQ(err.out, "room.dat:7: warning: room 3 cannot be reached on foot from room 1\n");
     EXPECT_EQ(err.status, 0);
+}
+
+// The map as text, the same the editor draws, of the whole world; the
+// problems still go to standard error.
+TEST(Map, AsText)
+{
+    files world = clean_world();
+    world["ways.dat"] = "2,0,0,3,0,0,\n0,1,0,0,0,0,\n0,0,0,0,0,0,\n";
+    world_dir dir(world);
+    result r = run("--text-map " + dir.path + " 2>/dev/null");
+    EXPECT_EQ(r.out, "From room 1:\n"
+                     " [2 The chapel.]\n"
+                     "  |\n"
+                     " [1 The square. (start)]-->[3 The tower top.]\n"
+                     "Key: --- | both ways; --> v ^ one way; X the void; : an exit not drawn;\n"
+                     "     u d up, down\n");
+    EXPECT_EQ(r.status, 0);
+    result err = run("--text-map " + dir.path + " 2>&1 >/dev/null");
+    EXPECT_NE(err.out.find("room 3 has no exits"), std::string::npos) << err.out;
+    EXPECT_EQ(run("--text-map --map " + dir.path + " 2>/dev/null").status, 2);
 }
 
 TEST(Map, NoMapWithoutRooms)
@@ -558,7 +578,7 @@ TEST(CommandLine, HelpVersionAndMistakes)
 {
     result help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: orlesk-check [--map] [DIR]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: orlesk-check [--map | --text-map] [DIR]\n", 0), 0u) << help.out;
     result version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("orlesk-check ", 0), 0u);
@@ -566,7 +586,7 @@ TEST(CommandLine, HelpVersionAndMistakes)
     result bad = run("-x 2>&1");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "orlesk-check: unknown option '-x'\n"
-                       "Usage: orlesk-check [--map] [DIR]\n"
+                       "Usage: orlesk-check [--map | --text-map] [DIR]\n"
                        "       orlesk-check --play TRANSCRIPT [--update] [DIR]\n"
                        "       orlesk-check --help | --version\n");
     EXPECT_EQ(run("--frobnicate 2>/dev/null").status, 2);

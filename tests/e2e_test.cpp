@@ -303,8 +303,7 @@ private:
 
     void start()
     {
-        char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-        dir = opt.dir.empty() ? mkdtemp(tmpl) : opt.dir;
+        dir = opt.dir.empty() ? temp_dir("orlesk-e2e") : opt.dir;
         // A folder given is played as it is.
         for (auto &[name, body] : opt.dir.empty() ? opt.world : files{}) {
             std::ofstream(dir + "/" + name, std::ios::binary) << body;
@@ -1888,8 +1887,7 @@ std::string nobodys_folder(std::string &why)
         why = std::string("nobody cannot run ") + ORLESK_BIN;
         return "";
     }
-    char tmpl[] = "/tmp/orlesk-e2e-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = temp_dir("orlesk-e2e");
     for (auto &[name, body] : tiny_world())
         std::ofstream(dir + "/" + name, std::ios::binary) << body;
     if (chown((dir + "/player.dat").c_str(), NOBODY, NOBODY) != 0 || chmod(dir.c_str(), 0555) != 0) {
@@ -2118,6 +2116,170 @@ TEST(Neighbour, LinkPlantedDuringTheNameQuestionIsNotFollowed)
     EXPECT_GT(readlink(p.c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "keep/mine");
 }
+
+// ---- a machine to trust less ----
+
+// Seconds of CPU the process has used, from /proc.
+double cpu_seconds(pid_t pid)
+{
+    std::string st = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t k = st.rfind(") ");
+    if (k == std::string::npos)
+        return -1;
+    std::istringstream in(st.substr(k + 2));
+    std::string f;
+    unsigned long long ut = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> f; i++) {
+        if (i == 14)
+            ut = std::stoull(f);
+        if (i == 15)
+            stime = std::stoull(f);
+    }
+    return double(ut + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// With the calendar past 2106 (beyond 32 bits of seconds) the game still
+// sleeps at the prompt, and the clock and the commands go on.
+TEST(FarDates, PastTheYear2106TheGameSleepsAtThePrompt)
+{
+    const long long in_2107 = 4323400000LL;  // 2107-01-01, more or less
+    options o;
+    o.env["LD_PRELOAD"] = ORLESK_CLOCKSHIFT;
+    o.env["ORLESK_CLOCK_SHIFT"] = std::to_string(in_2107 - (long long)time(nullptr));
+    o.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    game g(o);
+    to_prompt(g);
+    double before = cpu_seconds(g.pid);
+    g.idle(1500);
+    double used = cpu_seconds(g.pid) - before;
+    EXPECT_LT(used, 0.5) << "spins at the prompt";
+    size_t from = g.out.size();
+    command(g, "score");
+    EXPECT_NE(g.out.find("You have been playing for", from), std::string::npos) << g.out.substr(from);
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
+// Five rules of the text as the real game keeps them: each case sets up a
+// world or a terminal, types its lines and looks at what the game wrote.
+struct rule_case {
+    const char *name;
+    std::function<std::string(options &)> setup;  // a reason to skip, or ""
+    std::vector<std::string> lines;               // typed at the prompt, each answered
+    std::string shows;                            // in what was written, from the start
+    std::string never;                            // nowhere in it
+};
+
+void PrintTo(const rule_case &c, std::ostream *os) { *os << c.name; }
+
+std::string deep_folder;  // the last folder of the deep case, removed at the end
+
+std::vector<rule_case> rule_cases()
+{
+    od big;
+    big.room = 1;
+    big.worn = 16;  // wielded
+    big.hitroll = 4000;
+    big.damroll = 20;
+    big.small = "a huge club";
+    big.title = "A huge club lies here.";
+    big.syn = {"club", "null", "null", "club"};
+    od stray = big;
+    stray.room = 0;  // a random room
+    return {
+        {"dice_beyond_16_bits",
+         [big](options &o) {
+             o.world["obj.dat"] = objfile({big});
+             return std::string();
+         },
+         {"get club", "wield club", "hit\r3"},
+         "After 3 hits the average hit value was 32767.",
+         "value was -"},
+        {"one_room_world_rings_the_bell",
+         [stray](options &o) {
+             o.world["room.dat"] = "~\nThe only room.\nNothing else.\n~\n_\n";
+             o.world["ways.dat"] = "0,0,0,0,0,0,\n";
+             o.world["obj.dat"] = objfile({stray});
+             return std::string();
+         },
+         {"look"},
+         "Loading data files...\a",
+         ""},
+        {"short_third_line_rises_a_level",
+         [](options &o) {
+             o.world["player.dat"] = "Tester\nthe Swordpupil\n27,90,80,0,0,20000\n";
+             return std::string();
+         },
+         {"score"},
+         "You rise a level!",
+         ""},
+        {"silent_terminal_gets_no_reset",
+         [](options &o) {
+             o.reply = cpr::silent;
+             return std::string();
+         },
+         {"look"},
+         "ANSI.SYS is not loaded!",
+         "\x1b[0m"},
+        {"long_folder_names_its_mount",
+         [](options &o) {
+             struct stat shm, root;
+             if (stat("/dev/shm", &shm) != 0 || stat("/", &root) != 0 || shm.st_dev == root.st_dev)
+                 return std::string("no /dev/shm mounted apart from /");
+             char tmpl[] = "/dev/shm/orlesk-deep-XXXXXX";
+             if (!mkdtemp(tmpl))
+                 return std::string("cannot make a folder in /dev/shm");
+             deep_folder = tmpl;
+             std::string d = deep_folder;
+             for (int i = 0; i < 6; i++) {
+                 d += "/" + std::string(200, char('a' + i));
+                 mkdir(d.c_str(), 0700);
+             }
+             for (auto &[name, body] : o.world)
+                 std::ofstream(d + "/" + name, std::ios::binary) << body;
+             o.dir = d;
+             return std::string();
+         },
+         {"info"},
+         "You are currently on drive /dev/shm.",
+         "You are currently on drive /."},
+    };
+}
+
+class Rules : public ::testing::TestWithParam<rule_case> {};
+
+TEST_P(Rules, AsTheTextSays)
+{
+    const rule_case &c = GetParam();
+    options o;
+    std::string why = c.setup(o);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    {
+        game g(o);
+        if (o.reply != cpr::answer) {
+            ASSERT_TRUE(g.wait_for("Press a key to continue...")) << g.out;
+            g.type(" ");
+        }
+        ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+        g.type("\r");
+        ASSERT_TRUE(g.wait_for("%> ")) << g.out;
+        for (auto &l : c.lines)
+            command(g, l);
+        g.type("quit\r");
+        EXPECT_EQ(g.wait_exit(), 1);
+        EXPECT_NE(g.out.find(c.shows), std::string::npos) << g.out;
+        if (!c.never.empty()) {
+            EXPECT_EQ(g.out.find(c.never), std::string::npos) << g.out;
+        }
+    }
+    if (!deep_folder.empty())
+        std::filesystem::remove_all(deep_folder);
+    deep_folder.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Five, Rules, ::testing::ValuesIn(rule_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- scripts on standard input ----
 

@@ -1,7 +1,9 @@
 # The world editor's tests, included from the top level: the program run
 # on worlds in scratch folders (its saves read back in-process), in a
 # pseudo-terminal, and through a fault sweep of its save.
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest_main)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 add_executable(build_tests tests/build_test.cpp)
@@ -32,6 +34,7 @@ gtest_discover_tests(build_things_tests NO_PRETTY_VALUES)
 # play: both real programs in a pseudo-terminal.
 add_executable(build_play_tests tests/build_play_test.cpp)
 target_link_libraries(build_play_tests orlesk_fixture GTest::gtest_main util)
-target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
-add_dependencies(build_play_tests orlesk orlesk-build)
+target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>"
+                                                 ORLESK_CHECK="$<TARGET_FILE:orlesk-check>")
+add_dependencies(build_play_tests orlesk orlesk-build orlesk-check)
 gtest_discover_tests(build_play_tests NO_PRETTY_VALUES)

@@ -32,12 +32,18 @@ static struct made_dirs {
     }
 } made;
 
+std::string temp_dir(const std::string &prefix)
+{
+    const char *t = getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        abort();
+    return tmpl;
+}
+
 std::string make_dir(const files &f)
 {
-    char tmpl[] = "/tmp/orlesk-test-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    std::string dir = tmpl;
+    std::string dir = temp_dir("orlesk-test");
     made.dirs.push_back(dir);
     for (auto &[name, body] : f) {
         std::ofstream out(dir + "/" + name, std::ios::binary);

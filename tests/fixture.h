@@ -13,6 +13,9 @@ using files = std::map<std::string, std::string>;
 // it), no objects, no NPCs, a short help file and a saved player.
 files tiny_world();
 
+// A fresh folder named prefix-XXXXXX in $TMPDIR (else /tmp); aborts when
+// none can be made. The caller removes it.
+std::string temp_dir(const std::string &prefix);
 // Writes the files into a fresh temporary folder, removed when the program
 // ends, and returns its path.
 std::string make_dir(const files &f);

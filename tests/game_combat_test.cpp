@@ -3,6 +3,7 @@
 #include "support.h"
 #include "game/state.h"
 #include "platform/platform.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {

@@ -682,8 +682,8 @@ TEST(Editing, WithoutCursorMovesTheLineSlidesSideways)
         {PROMPT + line.substr(30), 39},           // typed: the window shows the end
         {PROMPT + line.substr(0, 10), 29},        // Home: the start
         {PROMPT + x.substr(0, 10), 30},           // typed at the start
-        {PROMPT + x.substr(3, 10), 39},           // on past the window's edge: it slides by three
-        {PROMPT + x.substr(30, 10), 39},          // End, Backspace: the end again
+        {PROMPT + x.substr(6, 10), 36},           // past the window's edge: it jumps by half
+        {PROMPT + x.substr(36, 4), 33},           // End, Backspace: the end, half the window
     };
     for (size_t i = 0; i < want.size(); i++) {
         EXPECT_EQ(at[i].row, want[i].first) << i;

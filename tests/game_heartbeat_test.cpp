@@ -340,3 +340,24 @@ TEST(Clock, StepsBackAndLeapsOnGoOnFromTheNewTime)
         EXPECT_NE(out.find("You have been playing for"), std::string::npos) << c.name;
     }
 }
+
+// A calendar clock swung a day on and a day back every second (a broken
+// time server) gives a minute of play in a minute, not days of it: what
+// it leaps on beyond the time that really passed is not caught up.
+TEST(Clock, SwingingADayEachWayCountsOnlyRealTime)
+{
+    session s(tiny_world());
+    int before = -1, after = -1;
+    uint32_t played = 0;
+    s.then([&] { before = heartcount; });
+    for (int i = 0; i < 60; i++)
+        s.wait(1).then([i] { fake_step_clock(i % 2 ? -86400 : 86400); });
+    s.wait(1).then([&] {
+        after = heartcount;
+        played = tmptime;
+    });
+    s.line("quit").run();
+    EXPECT_GE(after - before, 13);
+    EXPECT_LE(after - before, 16);
+    EXPECT_LE(played, 62u);
+}

@@ -3,6 +3,7 @@
 // shows exactly what was stored, and the next line is answered normally.
 #include "support.h"
 #include "game/state.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
@@ -145,6 +146,23 @@ TEST(Keys, PasteOfTenThousand)
         ASSERT_TRUE(c >= 32 || c == '\n' || c == '\r' || c == '\b' || c == 27) << (int)c;
     for (unsigned char c : u.raw())
         ASSERT_LT(c, 128) << "a high byte was echoed";
+}
+
+// Answers beyond 32 bits read alike on every machine: a 32-bit long
+// would wrap them.
+TEST(Keys, AnswersReadInSixtyFourBits)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"2147483648", "You have scored 2147483648 exp"},
+        {"4294967295", "You have scored 4294967295 exp"},
+        {"4294967296", "You have scored 4294967295 exp"},
+        {"99999999999", "You have scored 4294967295 exp"},
+    };
+    for (auto &[answer, shows] : cases) {
+        session s(tiny_world());
+        std::string out = s.line("exp").line(answer).line("score").line("quit").run();
+        EXPECT_NE(out.find(shows), std::string::npos) << answer << "\n" << out;
+    }
 }
 
 TEST(Keys, PastedAnswers)

@@ -1,5 +1,6 @@
 // Loading the object and NPC files, and listing what is in the player's room.
 #include "items_fixture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,7 +231,8 @@ TEST(WorldFiles, SingleRoomWorld)
     session s(f);
     std::string out = s.run();
     EXPECT_EQ(after(out, "A bare cell.\n").substr(0, 37), "a lost rat\na lost rat\na stray coin\n\n<");
-    EXPECT_EQ(out.find('\a'), std::string::npos);
+    // The coin's range of 1 to 0 rings the bell once; the rats' 1 to 1 does not.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
 }
 
 TEST(WorldFiles, ListingColour)

@@ -126,10 +126,50 @@ for f in "$world"/*.dat; do
 done
 [ "$(ls "$tmp/victim" | grep -c gone)" -eq 0 ] || fail "a dangling link had a file made through it"
 
+# A neighbour makes orlesk/ first, in a sticky folder everyone may write
+# and in one without the sticky bit, with player.dat a link to a file of
+# the player's: the launcher refuses to play there, naming the folder, and
+# the file stays as it was. The neighbour is nobody; the player is root.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  echo "the player's own" >"$tmp/bashrc"
+  for shared in 1777 0777; do
+    XDG_DATA_HOME="$tmp/shared$shared"
+    mkdir -m "$shared" "$XDG_DATA_HOME"
+    mkdir -m 0777 "$XDG_DATA_HOME/orlesk"
+    ln -s "$tmp/bashrc" "$XDG_DATA_HOME/orlesk/player.dat"
+    chown -h nobody "$XDG_DATA_HOME/orlesk" "$XDG_DATA_HOME/orlesk/player.dat"
+    status=0
+    printf 'x\r\nsave\nquit\n' | "$root/games/orlesk-play" >"$tmp/out7" 2>"$tmp/err7" || status=$?
+    [ "$status" -eq 1 ] || fail "in a $shared folder a neighbour made: status $status"
+    grep -q "orlesk-play: .*$XDG_DATA_HOME" "$tmp/err7" || fail "in a $shared folder: no word of the folder: $(cat "$tmp/err7")"
+    [ "$(cat "$tmp/bashrc")" = "the player's own" ] || fail "in a $shared folder: the neighbour's link was written through"
+    [ ! -s "$tmp/out7" ] || fail "in a $shared folder: the game was started: $(cat "$tmp/out7")"
+  done
+  # The player's own orlesk/ in a sticky folder of everyone's is played; in
+  # a folder others may write without the sticky bit it is not.
+  chown -h root "$tmp/shared1777/orlesk"
+  chmod 0700 "$tmp/shared1777/orlesk"
+  rm "$tmp/shared1777/orlesk/player.dat"
+  status=0
+  printf 'x\r\nTraveller\nx\nquit\n' | XDG_DATA_HOME="$tmp/shared1777" "$root/games/orlesk-play" >"$tmp/out8" 2>"$tmp/err8" || status=$?
+  [ "$status" -eq 1 ] && [ -f "$tmp/shared1777/orlesk/player.dat" ] || fail "the player's own folder in a sticky one: $(cat "$tmp/err8")"
+else
+  echo "install test: the neighbour's folder is tried only as root (a second user is needed)"
+fi
+# The launcher's folders are the player's alone, whatever the umask.
+XDG_DATA_HOME="$tmp/umask/share"
+(umask 000 && printf 'x\r\nTraveller\nx\nquit\n' | "$root/games/orlesk-play" >/dev/null 2>&1) || true
+for d in "$tmp/umask" "$XDG_DATA_HOME" "$XDG_DATA_HOME/orlesk" "$XDG_DATA_HOME/orlesk/.installed"; do
+  case $(ls -ld "$d") in
+    drwx------*) ;;
+    *) fail "$d was made as $(ls -ld "$d")" ;;
+  esac
+done
+
 # Started through links, on a system whose readlink knows no -f (macOS,
 # older BSDs): the launcher still finds the game and the world.
 mkdir "$tmp/bin" "$tmp/throughlinks"
-for c in dirname ls cp mv rm cmp mkdir cat mktemp chmod; do
+for c in dirname ls cp mv rm cmp mkdir cat mktemp chmod id; do
   ln -s "$(command -v "$c")" "$tmp/bin/$c"
 done
 printf '#!/bin/sh\n[ "$1" != -f ] || { echo "readlink: illegal option -- f" >&2; exit 1; }\nexec %s "$@"\n' \

@@ -94,6 +94,10 @@ falsely() {
 bin=$game
 user=()
 
+# The look whether player.dat is a link, by whichever name the system calls
+# it: newfstatat (x86-64), fstatat64 or statx (32-bit), lstat (older ones).
+LOOK='^([0-9]+ +)?((newfstatat|fstatat64|statx)\(AT_FDCWD, "player\.dat", .*AT_SYMLINK_NOFOLLOW|lstat(64)?\("player\.dat", )'
+
 # run KEYS STRACE-OPTIONS...: the game under strace, keys through a pipe,
 # output through a pipe into out; the trace in trace; status in $status.
 run() {
@@ -110,7 +114,7 @@ run() {
   done
   # The load and each save begin by looking whether player.dat is a link.
   local n
-  n=$(grep -c 'newfstatat(AT_FDCWD, "player.dat", .*AT_SYMLINK_NOFOLLOW' trace)
+  n=$(grep -c -E "$LOOK" trace)
   [ "$n" -gt 0 ] && n=$((n - 1))
   tried=$((tried + n))
 }
@@ -143,9 +147,7 @@ reference() {
   scratchfd=$(grep -m1 -o 'O_EXCL.*= [0-9]*' trace | sed 's/.*= //')
   local opens=() i
   for i in "${!C[@]}"; do
-    case ${C[$i]} in
-      'newfstatat(AT_FDCWD, "player.dat", '*AT_SYMLINK_NOFOLLOW*) opens+=("$i") ;;
-    esac
+    [[ ${C[$i]} =~ $LOOK ]] && opens+=("$i")
   done
   # The first is the load's.
   if [ ${#opens[@]} -lt 3 ]; then
@@ -272,7 +274,7 @@ run save.keys -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,cl
 awk '
   /^[0-9]+ +(\+\+\+|---)/ { next }
   { sub(/^[0-9]+ +/, "") }
-  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.0000000000\.new", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOFOLLOW/ { fd = $NF; step = 1; next }
+  step == 0 && /^openat\(AT_FDCWD, "player\.dat\.[0-9]+\.0000000000\.new", O_WRONLY\|O_CREAT\|O_EXCL\|(O_LARGEFILE\|)?O_NOFOLLOW/ { fd = $NF; step = 1; next }
   # Before writing, the scratch file takes the mode of the old one, which is then let go.
   step == 1 && !wrote && index($0, "fchmod(" fd ",") == 1 { next }
   step == 1 && !wrote && /^close\(/ && index($0, "close(" fd ")") != 1 { next }

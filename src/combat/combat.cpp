@@ -11,6 +11,9 @@ void battletick()
     plat_sound(500);
     plat_delay(30);
     plat_nosound();
+    // A reader's mode makes the fight heard where no sound device plays the tick.
+    if (plat_reader() && !plat_heard())
+        outs("\a");
 }
 
 // The clock of the fight: the 4-second rule, then the 2-second rule, on one mark.

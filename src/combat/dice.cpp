@@ -21,10 +21,15 @@ int dice(int num, int sides)
     // No faces or no dice: nothing to roll.
     if (sides < 1 || num < 1)
         return 0;
-    int16_t sum = 0;
-    for (int i = 0; i < num; i++)
-        sum = (int16_t)(sum + game_rand() % sides + 1);
-    return sum;
+    // The sum lies between num and num x sides, kept within 16 bits; every
+    // die is still drawn, so what follows draws as before.
+    int32_t sum = 0;
+    for (int i = 0; i < num; i++) {
+        sum += game_rand() % sides + 1;
+        if (sum > INT16_MAX)
+            sum = INT16_MAX;
+    }
+    return (int)sum;
 }
 
 int number_range(int from, int to)

@@ -26,6 +26,10 @@ size_t outrow(char *buf, size_t size);
 // ---- message queue ----
 void qprintf(const char *qstring);   // append; dropped when 25 wait
 void qrelease();                     // print all waiting, then empty
+// The nth latest message qrelease printed, 1 to 9 (1: the latest); null
+// when fewer were printed.
+const char *qheard(int n);
+void qforget();                      // no message printed yet, as at program start
 
 // ---- the typed line ----
 // Case-insensitive test W/n: the first n characters of line equal those of
@@ -83,7 +87,9 @@ struct lineedit {
     // Where the terminal cannot move its cursor up, a line longer than the
     // row is shown through a window that slides sideways: shown[0..nshown)
     // is on the screen from the line's position `off`, the cursor `scol` in.
-    bool side;
+    // After news the whole line is shown, the last row of it, which holds
+    // no prompt (`cont`), the window.
+    bool side, cont;
     int off, nshown, scol;
     char shown[LE_MAX];
     utf8in part;           // a UTF-8 letter of an answer, not complete yet
@@ -122,11 +128,20 @@ void input();
 // As input, but until the line's first key comes the clock is `clock`,
 // looked at every `step` seconds: the fight's, with its combat tick.
 void inputwith(void (*clock)(), uint32_t step);
-void inputreset();   // no line being read, the history forgotten (a new game)
+void inputreset();   // no line being read, no history, no resize held back (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
 // the clock prints straight away rather than through the queue.
 void inputleave();
+// In a reader's mode a resize is drawn once its burst is over and only when
+// the width changed. resizelater: k is such a resize, held back. resizedue:
+// one held back is to be drawn now; idle, no key came (the burst may go on),
+// else a key came, to be taken after it. keywake: clockwake(step), or the
+// next second while a resize is held.
+bool resizelater(int k);
+bool resizedue(bool idle);
+uint32_t keywake(uint32_t step);
 void clockstep();    // the 4-second rule, once
+void clockreset();   // no real time seen yet (a new game)
 // The calendar second at which a clock rule of `step` seconds can act next,
 // after the play time clockstep last saw: the polling loops sleep till then.
 uint32_t clockwake(uint32_t step);
@@ -138,7 +153,7 @@ int waitkey();
 int askline(char *buf, int size);
 // Reads one echoed answer line and takes the decimal number at its start.
 // Empty lines are passed over. Returns false when the line holds no number.
-bool asknum(long *value);
+bool asknum(int64_t *value);
 
 // ---- status prompt ----
 void showprompt();

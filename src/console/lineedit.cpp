@@ -139,23 +139,43 @@ static void clearto(lineedit *e, int k)
 
 // ---- the line on the screen, sliding sideways ----
 
+// The columns the window has on its row; the last column stays free, so nothing wraps.
+static int span(const lineedit *e)
+{
+    int w = e->width - 1 - e->base % e->width;
+    return w < 1 ? 1 : w;
+}
+
 // Makes the row show the window of the line around the cursor, writing only
-// from the first column that changed.
+// from the first column that changed. The window jumps by half its width
+// when the cursor passes an edge, as readline's horizontal mode does: a key
+// typed writes one character, and a jump, which rewrites the row, is rare.
+static void rowagain(lineedit *e);
+
 static void slide(lineedit *e)
 {
     if (!e->side)
         return;
-    int w = e->width - 1 - e->base % e->width;  // the last column stays free: nothing wraps
-    if (w < 1)
-        w = 1;
-    if (e->cur < e->off)
-        e->off = e->cur;
-    if (e->cur - e->off > w)
-        e->off = e->cur - w;
-    if (e->count - e->off < w)
-        e->off = e->count - w > 0 ? e->count - w : 0;
+    int w = span(e);
+    // The last row of a whole line shown again holds no prompt: a jump
+    // there draws the prompt and the window over it, a row like any other.
+    if (e->cont && (e->cur < e->off || e->cur - e->off > w)) {
+        rowagain(e);
+        return;
+    }
+    if (e->cur - e->off > w) {
+        e->off = e->cur - w / 2;
+    } else if (e->cur < e->off) {
+        // Going left, the window stays full: Backspace from the line's end
+        // jumps a window's width at a time.
+        e->off = e->cur - w / 2 < e->count - w ? e->cur - w / 2 : e->count - w;
+        if (e->off < 0)
+            e->off = 0;
+    }
     const char *v = e->buf + e->off;
     int nv = e->count - e->off < w ? e->count - e->off : w;
+    if (nv < 0)
+        nv = 0;
     int d = 0;
     while (d < nv && d < e->nshown && v[d] == e->shown[d])
         d++;
@@ -182,12 +202,47 @@ static void slide(lineedit *e)
     printed(e);
 }
 
+// The whole line where it slides: the rows it fills in full, each ended, and
+// the rest left to the window, on the last row, where editing goes on.
+static void slideall(lineedit *e)
+{
+    if (!e->side)
+        return;
+    for (int w = span(e); e->count - e->off > w; w = span(e)) {
+        outwrite(e->buf + e->off, (size_t)w);
+        outs("\n");
+        e->off += w;
+        e->base = 0;
+        e->cont = true;
+    }
+    printed(e);
+    slide(e);
+}
+
 static void head(lineedit *e)
 {
     if (e->searching)
         outf("(%sreverse-i-search)`%s': ", e->failed ? "failed " : "", e->query);
     else if (e->prompt)
         e->prompt();
+}
+
+// Where the line slides, its row drawn again over itself from the row's
+// start, head and all: the search's head changes with every key.
+static void rowagain(lineedit *e)
+{
+    int had = e->base + e->nshown;  // the columns the row held
+    e->cont = false;
+    outs("\r");
+    head(e);
+    e->base = outcol() % e->width;
+    // What the row held after the new head is written over, or blanked.
+    int n = had - e->base;
+    n = n < 0 ? 0 : n > (int)sizeof e->shown ? (int)sizeof e->shown : n;
+    memset(e->shown, 0, (size_t)n);
+    e->nshown = n;
+    e->scol = 0;
+    slide(e);
 }
 
 void le_show(lineedit *e)
@@ -200,10 +255,11 @@ void le_show(lineedit *e)
     e->pending = false;
     e->lost = false;
     e->off = e->nshown = e->scol = 0;
+    e->cont = false;
     printed(e);
     put(e, e->count);
     moveto(e, e->cur);
-    slide(e);
+    slideall(e);
 }
 
 void le_leave(lineedit *e)
@@ -216,6 +272,8 @@ void le_leave(lineedit *e)
 // go back up, it goes to a fresh row below them instead.
 static void unshow(lineedit *e)
 {
+    if (e->side)
+        return;  // rowagain draws over the row
     if (inrows(e)) {
         moveto(e, 0);
         outs("\r");
@@ -226,6 +284,15 @@ static void unshow(lineedit *e)
         le_leave(e);
         outs("\n");
     }
+}
+
+// The search's head and line again, after unshow.
+static void reshow(lineedit *e)
+{
+    if (e->side)
+        rowagain(e);
+    else
+        le_show(e);
 }
 
 // ---- changes to the line ----
@@ -471,7 +538,7 @@ static void endsearch(lineedit *e, bool keepit)
         e->hpos = e->found;
         e->nundo = 0;
     }
-    le_show(e);
+    reshow(e);
 }
 
 // A key while searching. True when it was the search's own; any other key
@@ -502,7 +569,7 @@ static bool searchkey(lineedit *e, int k)
         e->query[n + 1] = '\0';
         seek(e, e->found < 0 ? 0 : e->found);
     }
-    le_show(e);
+    reshow(e);
     return true;
 }
 
@@ -515,7 +582,7 @@ static void search(lineedit *e)
     e->failed = false;
     e->query[0] = '\0';
     e->found = -1;
-    le_show(e);
+    reshow(e);
 }
 
 // ---- the keys ----
@@ -621,6 +688,7 @@ void le_start(lineedit *e)
     e->base = e->side ? outcol() % e->width : outcol();
     e->pending = e->lost = false;
     e->off = e->nshown = e->scol = 0;
+    e->cont = false;
     printed(e);
 }
 

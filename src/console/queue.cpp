@@ -3,6 +3,23 @@
 #include "game/state.h"
 #include <cstring>
 
+// The last messages shown, newest at `newest`, for a player who missed one.
+constexpr int HEARD = 9;
+static char heard[HEARD][QWIDTH];
+static int nheard, newest;
+
+void qforget()
+{
+    nheard = newest = 0;
+}
+
+const char *qheard(int n)
+{
+    if (n < 1 || n > nheard)
+        return nullptr;
+    return heard[(newest - (n - 1) + HEARD) % HEARD];
+}
+
 void qprintf(const char *qstring)
 {
     if (q_next >= QLINES)
@@ -16,8 +33,13 @@ void qprintf(const char *qstring)
 
 void qrelease()
 {
-    for (int i = 0; i < q_waiting && i < QLINES; i++)
+    for (int i = 0; i < q_waiting && i < QLINES; i++) {
         outf("%s", msgqueue[i]);
+        newest = nheard == 0 ? 0 : (newest + 1) % HEARD;
+        memcpy(heard[newest], msgqueue[i], QWIDTH);
+        if (nheard < HEARD)
+            nheard++;
+    }
     q_next = 0;
     q_waiting = 0;
 }

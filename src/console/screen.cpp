@@ -19,8 +19,22 @@ bool escapes()
     return interprets;
 }
 
+// A screen reader speaks a clear or a jump of the cursor as noise, or
+// loses its place: in a reader's mode both are a line end instead, where
+// the row holds text, so that texts never run together.
+static bool lineend()
+{
+    if (!plat_reader())
+        return false;
+    if (outcol() > 0)
+        outs("\n");
+    return true;
+}
+
 void cls()
 {
+    if (lineend())
+        return;
     // Where nothing clears the screen, the texts a clear separates must
     // still not run together.
     if (!interprets && outcol() > 0)
@@ -29,11 +43,17 @@ void cls()
     setoutcol(0);
 }
 
-void locate(int x, int y)
+static void place(int x, int y)
 {
     plat_locate(x & 0xff, y & 0xff);
     if (interprets)
         setoutcol(y & 0xff);
+}
+
+void locate(int x, int y)
+{
+    if (!lineend())
+        place(x, y);
 }
 
 void get_rc(int *row, int *col)
@@ -53,14 +73,21 @@ int is_ansi_loaded()
         plat_set_ansi(false);
         return 0;
     }
-    locate(15, 15);
+    // A terminal that reports its cursor interprets escapes: a reader's
+    // mode takes that for the answer, so the cursor never jumps.
+    if (plat_reader()) {
+        interprets = true;
+        plat_set_ansi(true);
+        return 1;
+    }
+    place(15, 15);
     plat_write_err("\x1b[0;0H", 6);
     int r2, c2;
     get_rc(&r2, &c2);
     int found = (r2 == 0 && c2 == 0);
     if (!found)
         plat_write_err("\b\b\b\b\b\b      \b\b\b\b\b\b", 18);
-    locate(row, col);
+    place(row, col);
     interprets = found;
     plat_set_ansi(found);
     return found;

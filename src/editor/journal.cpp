@@ -1,6 +1,7 @@
 // The journal: every command that changes the world, synced to disk before
 // it takes effect, so that a kill loses nothing the builder typed.
 #include "editor/editor.h"
+#include "platform/compat.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,7 +72,7 @@ bool journal_add(const std::string &line)
     if (!journal_open())
         return false;
     off_t at = lseek(jfd, 0, SEEK_END);
-    if (writeall(jfd, line + "\n") && fdatasync(jfd) == 0)
+    if (writeall(jfd, line + "\n") && compat::datasync(jfd) == 0)
         return true;
     // A line half written would join the next one: it goes.
     if (at >= 0 && ftruncate(jfd, at) == 0)

@@ -1,6 +1,7 @@
 // orlesk-build: the world editor. Opens a world, walks it and edits it
 // through commands typed at a terminal or read from a script.
 #include "editor/editor.h"
+#include "editor/outside.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -245,6 +246,7 @@ void farewell()
 int main(int argc, char **argv)
 {
     options o;
+    set_self(argv[0]);
     int status = parseargs(argc, argv, o);
     if (status >= 0)
         return status;

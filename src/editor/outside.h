@@ -12,6 +12,11 @@ std::string write_mapfile(const worldview &w, int here, const std::string &path)
 
 // The game beside this program, or on PATH; "" when there is none.
 std::string find_game();
+// How this program was started (argv[0]), from main before any chdir: where
+// it is, for find_game on a system without /proc/self/exe.
+void set_self(const char *argv0);
+// The checker, found the same way.
+std::string find_checker();
 // A character for a trial: the player file's three lines.
 std::string trial_player();
 // Runs the game in dir on this terminal, with the character brought to
@@ -19,5 +24,18 @@ std::string trial_player();
 // Returns "" or what went wrong; *status gets the game's exit status, *sig
 // a signal that came to end the editor meanwhile (0: none), for the caller
 // to take once the trial is cleaned up.
+// With record, the lines the builder typed once the character stood there
+// are added to it, each with the seconds since the line before.
+struct typedline {
+    std::string text;
+    int seconds;
+};
 std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
-                      int *sig);
+                      int *sig, std::vector<typedline> *record = nullptr);
+
+// Writes the recorded lines of a trial from `room` as a transcript at file,
+// from a new character in room 1 as orlesk-check --play starts one, then
+// has the checker fill in what the game prints on the world in dir and
+// play it once to see it pass. "" or what went wrong.
+std::string record_transcript(const std::string &file, const std::string &dir, int room,
+                              const std::vector<typedline> &lines);

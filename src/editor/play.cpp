@@ -3,6 +3,8 @@
 // brought the character to the builder's room.
 #include "editor/outside.h"
 #include "game/state.h"
+#include "console/console.h"
+#include "platform/platform.h"
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -10,12 +12,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -81,34 +86,12 @@ struct filter {
         since = now_ms();
         for (size_t i = 0; i < n; i++) {
             char c = buf[i];
-            if (phase == PASS) {
+            if (phase == PASS || escape(c)) {
                 toshow += c;
-                continue;
-            }
-            // Escape sequences: ESC, then a CSI's parameters up to its final byte.
-            if (esc == 0 && c == '\x1b') {
-                esc = 1;
-                toshow += c;
-                continue;
-            }
-            if (esc == 1) {
-                toshow += c;
-                esc = c == '[' ? 2 : 0;
-                continue;
-            }
-            if (esc == 2) {
-                toshow += c;
-                if (c >= 0x40 && c <= 0x7e)
-                    esc = 0;
                 continue;
             }
             if (phase == ANSWER) {
-                // The answer's echo and the two line ends after it; then the room.
-                held += c;
-                if (c == '\n' && ++ends == 2) {
-                    next(PASS);
-                    held.clear();
-                }
+                answered(c);
                 continue;
             }
             held += c;
@@ -116,6 +99,33 @@ struct filter {
             if (seen.size() > 4096)
                 seen.erase(0, 2048);
             step();
+        }
+    }
+
+    // Escape sequences go through as they come: ESC, then a CSI's
+    // parameters up to its final byte. True when c is part of one.
+    bool escape(char c)
+    {
+        if (esc == 0 && c == '\x1b') {
+            esc = 1;
+        } else if (esc == 1) {
+            esc = c == '[' ? 2 : 0;
+        } else if (esc == 2) {
+            if (c >= 0x40 && c <= 0x7e)
+                esc = 0;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The answer's echo and the two line ends after it; then the room.
+    void answered(char c)
+    {
+        held += c;
+        if (c == '\n' && ++ends == 2) {
+            next(PASS);
+            held.clear();
         }
     }
 
@@ -150,6 +160,96 @@ struct filter {
     }
 };
 
+// What the builder typed, as the lines the game took: the game's own line
+// editor is fed the same keys, so that editing and the history give the
+// line the game got. Only the escape sequences of keys are read here.
+struct recorder {
+    std::vector<typedline> *lines = nullptr;
+    lineedit e = {};
+    char line[LE_MAX] = "";
+    std::string seq;      // an escape sequence not complete yet
+    bool cr = false;      // the last byte was a carriage return
+    uint64_t mark = 0;    // when the last line ended, or the recording began; 0: not yet
+
+    void start()
+    {
+        e.buf = line;
+        e.size = sizeof line;
+        e.prompt = nullptr;
+        e.keys = true;
+        e.enter = "";
+        le_start(&e);
+        mark = now_ms();
+    }
+
+    void key(int k)
+    {
+        if (!le_key(&e, k))
+            return;
+        uint64_t t = now_ms();
+        lines->push_back({line, (int)((t - mark) / 1000)});
+        mark = t;
+        le_start(&e);
+    }
+
+    // The key a whole sequence stands for (ESC [ or ESC O, then its
+    // parameters and final byte), as the game's decoder reads it.
+    static int seqkey(const std::string &s)
+    {
+        char f = s.back();
+        std::string p = s.substr(2, s.size() - 3);
+        bool ctrl = p.find(";5") != std::string::npos;
+        switch (f) {
+        case 'A': return KEY_UP;
+        case 'B': return KEY_DOWN;
+        case 'C': return ctrl ? KEY_CRIGHT : KEY_RIGHT;
+        case 'D': return ctrl ? KEY_CLEFT : KEY_LEFT;
+        case 'H': return KEY_HOME;
+        case 'F': return KEY_END;
+        case '~':
+            if (p == "1" || p == "7")
+                return KEY_HOME;
+            if (p == "4" || p == "8")
+                return KEY_END;
+            if (p == "3")
+                return KEY_DELETE;
+            break;
+        default:
+            break;
+        }
+        return KEY_OTHER;
+    }
+
+    void bytes(const char *buf, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) {
+            unsigned char b = (unsigned char)buf[i];
+            if (!seq.empty()) {
+                seq += (char)b;
+                if (seq.size() == 2 && b != '[' && b != 'O') {
+                    key(b == 127 || b == 8 ? KEY_META + 8 : KEY_META + b);
+                    seq.clear();
+                } else if (seq.size() > 2 && b >= 0x40 && b <= 0x7e) {
+                    key(seqkey(seq));
+                    seq.clear();
+                } else if (seq.size() > 16) {
+                    seq.clear();
+                }
+                continue;
+            }
+            if (b == 0x1b)
+                seq = "\x1b";
+            else if (b == '\n' && cr)
+                ;  // the line end of a terminal that sends both
+            else if (b == '\r' || b == '\n')
+                key(13);
+            else
+                key(b == 127 ? 8 : b);
+            cr = b == '\r';
+        }
+    }
+};
+
 bool writeall(int fd, const std::string &s)
 {
     size_t done = 0;
@@ -176,19 +276,13 @@ void copysize(int from, int to)
 
 }  // namespace
 
-std::string find_game()
+namespace {
+
+std::string self_path;  // this program, as set_self found it
+
+// The program `name` where the shell would find it on PATH; "" when nowhere.
+std::string on_path(const std::string &name)
 {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir = dir.substr(0, dir.rfind('/'));
-        // Beside it in a build, in the games folder once installed.
-        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
-            if (executable(at + "/orlesk"))
-                return at + "/orlesk";
-    }
     const char *path = getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t at = 0;
@@ -197,12 +291,46 @@ std::string find_game()
         if (e == std::string::npos)
             e = p.size();
         std::string d = e > at ? p.substr(at, e - at) : ".";
-        if (executable(d + "/orlesk"))
-            return d + "/orlesk";
+        if (executable(d + "/" + name))
+            return d + "/" + name;
         at = e + 1;
     }
     return "";
 }
+
+// A program beside this one (in a build), in the games folder once
+// installed, or on PATH; "" when there is none.
+std::string find_program(const char *name)
+{
+    // Where this program is: the system's word for it, else how it was started.
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string me = self_path;
+    if (n > 0) {
+        self[n] = '\0';
+        me = self;
+    }
+    if (!me.empty()) {
+        std::string dir = me.substr(0, me.rfind('/'));
+        for (const std::string &at : {dir, dir + "/" + ORLESK_GAME_FROM_BIN})
+            if (executable(at + "/" + name))
+                return at + "/" + name;
+    }
+    return on_path(name);
+}
+
+}  // namespace
+
+void set_self(const char *argv0)
+{
+    std::string at = strchr(argv0, '/') ? std::string(argv0) : on_path(argv0);
+    char full[PATH_MAX];
+    if (!at.empty() && realpath(at.c_str(), full))
+        self_path = full;
+}
+
+std::string find_game() { return find_program("orlesk"); }
+std::string find_checker() { return find_program("orlesk-check"); }
 
 std::string trial_player()
 {
@@ -221,6 +349,7 @@ struct trial {
     cc_t susp = 0;             // the suspend key; 0: none
     pid_t pid = -1;
     filter f;
+    recorder rec;              // the builder's lines, when they are recorded
     bool ended = false;        // the game has left
     bool outdone = false;      // all it wrote is read
     int st = 0;                // its wait status
@@ -390,6 +519,13 @@ void from_builder(trial &t)
         std::string keys(buf, (size_t)n);
         size_t z = t.susp ? keys.find((char)t.susp) : std::string::npos;
         writeall(t.master, keys.substr(0, z));
+        // What was typed before the warp was answered is no line of the builder's.
+        if (t.rec.lines && t.f.phase == filter::PASS) {
+            if (!t.rec.mark)
+                t.rec.start();
+            std::string k = keys.substr(0, z);
+            t.rec.bytes(k.data(), k.size());
+        }
         if (z != std::string::npos) {
             suspend(t);
             writeall(t.master, keys.substr(z + 1));
@@ -435,7 +571,7 @@ void finish(trial &t, const handlers &old)
 }  // namespace
 
 std::string play_game(const std::string &game, const std::string &dir, int room, int *status,
-                      int *sig)
+                      int *sig, std::vector<typedline> *record)
 {
     *status = -1;
     *sig = 0;
@@ -469,6 +605,7 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
 
     t.f.room = room;
     t.f.since = now_ms();
+    t.rec.lines = record;
     t.ended = t.outdone = t.pid < 0;
     pass_through(t);
     finish(t, old);
@@ -481,4 +618,79 @@ std::string play_game(const std::string &game, const std::string &dir, int room,
     if (got_end > 0)
         *sig = got_end;
     return why;
+}
+
+namespace {
+
+// The checker on the transcript at `file` and the world in `dir`, its
+// output kept in `log`; its exit status, or -1 when it could not run.
+int runcheck(const std::string &checker, const std::string &file, const std::string &dir, bool update,
+             const std::string &log)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<std::string> args = {"orlesk-check", "--play", file};
+    if (update)
+        args.push_back("--update");
+    args.push_back(dir);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    int e = posix_spawn(&pid, checker.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (e != 0)
+        return -1;
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+std::string record_transcript(const std::string &file, const std::string &dir, int room,
+                              const std::vector<typedline> &lines)
+{
+    // A new character, as --play starts one: the game's waits for a key
+    // (no colour on a pipe, the banner), the name, the key after it; then
+    // the warp that brings it where the trial began.
+    std::string t = "# A trial of the world, recorded by orlesk-build's play from room " + std::to_string(room) +
+                    ".\n# Play it again with: orlesk-check --play " + file + " DIR\n>\n>\n> Builder\n>\n";
+    if (room != 1)
+        t += "> warp\n> " + std::to_string(room) + "\n";
+    for (const typedline &l : lines) {
+        // A pause long enough for a heartbeat is kept; the rest is typing.
+        if (l.seconds >= 4)
+            t += "@wait " + std::to_string(l.seconds) + "\n";
+        t += l.text.empty() ? ">\n" : "> " + l.text + "\n";
+    }
+    FILE *f = fopen(file.c_str(), "w");
+    bool ok = f && fwrite(t.data(), 1, t.size(), f) == t.size();
+    if (f && fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        return "cannot write " + file + ": " + strerror(errno);
+    std::string checker = find_checker();
+    if (checker.empty())
+        return "the typed lines are in " + file + ", but orlesk-check is neither beside orlesk-build nor on "
+               "PATH to fill in what the game prints: run orlesk-check --play " + file + " --update DIR";
+    std::string log = dir + "/.check-output";
+    if (runcheck(checker, file, dir, true, log) != 0 || runcheck(checker, file, dir, false, log) != 0) {
+        std::string said;
+        FILE *l = fopen(log.c_str(), "r");
+        char buf[512];
+        size_t n = l ? fread(buf, 1, sizeof buf - 1, l) : 0;
+        if (l)
+            fclose(l);
+        said.assign(buf, n);
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        return "the typed lines are in " + file + ", but the checker could not play them" +
+               (said.empty() ? "" : ": " + said);
+    }
+    return "";
 }

@@ -334,13 +334,17 @@ std::string checkline(const std::string &s, int maxlen, const std::string &what)
 }
 
 // dig's direction and brief line (the words after DIR, or "A new room.").
-bool digargs(const std::string &args, int &k, std::string &brief)
+bool digargs(const std::string &args, int &k, bool &oneway, std::string &brief)
 {
     std::vector<std::string> w = words(args);
     k = w.empty() ? 0 : dirnum(w[0]);
     if (!k)
-        return fail("Usage: dig DIR [BRIEF LINE], DIR one of north, south, west, east, up, down.");
-    brief = args.substr(std::min(args.size(), args.find(w[0]) + w[0].size()));
+        return fail("Usage: dig DIR [one-way] [BRIEF LINE], DIR one of north, south, west, east, up, down.");
+    size_t from = std::min(args.size(), args.find(w[0]) + w[0].size());
+    oneway = w.size() > 1 && w[1] == "one-way";
+    if (oneway)
+        from = args.find(w[1], from) + w[1].size();
+    brief = args.substr(from);
     brief.erase(0, brief.find_first_not_of(" \t") == std::string::npos ? brief.size() : brief.find_first_not_of(" \t"));
     if (brief.empty())
         brief = "A new room.";
@@ -380,8 +384,9 @@ void digtext(texts &next, const std::string &brief)
 }
 
 // The new room's row of exits right after the last room's row, its way back
-// leading to `here`, and the exit k of `here` leading to it. "" or why not.
-std::string digrow(texts &next, int here, int k)
+// leading to `here` unless it is dug one way, and the exit k of `here`
+// leading to it. "" or why not.
+std::string digrow(texts &next, int here, int k, bool oneway)
 {
     int n = ed.m.w.nrooms;
     const std::string &wt = text_of(next, F_WAYS);
@@ -393,7 +398,7 @@ std::string digrow(texts &next, int here, int k)
     std::string wnl = eol_of(wt);
     std::string row;
     for (int j = 1; j <= 6; j++)
-        row += std::to_string(j == dirs[k].opposite ? here : 0) + ",";
+        row += std::to_string(j == dirs[k].opposite && !oneway ? here : 0) + ",";
     std::vector<size_t> wl = linestarts(wt);
     size_t at = ends[n];
     // After the line end of the last row, or at the end of a file without one.
@@ -412,31 +417,44 @@ bool c_dig(const std::string &args)
     if (!needrooms())
         return false;
     int k = 0;
+    bool oneway = false;
     std::string brief;
-    if (!digargs(args, k, brief))
+    if (!digargs(args, k, oneway, brief))
         return false;
     int here = ed.here, n = ed.m.w.nrooms;
     if (!candig(here, k))
         return false;
-    texts next = ed_world();
-    digtext(next, brief);
-    std::string why = digrow(next, here, k);
+    // A drop or a slide: the note says so, as link ... one-way writes it.
+    std::vector<std::string> notes = ed.m.w.note;
+    if (oneway)
+        notes[here] = addclause(notes[here], clause(k, n + 1));
+    texts next;
+    std::string why = rewrite(ed.m, ed.m.w.exits, notes, next);
+    if (why.empty()) {
+        digtext(next, brief);
+        why = digrow(next, here, k, oneway);
+    }
     if (!why.empty())
         return fail("Not done: %s.", why.c_str());
-    std::string line = "dig " + std::string(dirs[k].name) + " " + brief;
+    std::string line = "dig " + std::string(dirs[k].name) + (oneway ? " one-way " : " ") + brief;
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
         want.w.nrooms = n + 1;
         want.w.exits.push_back(std::vector<int>(7, 0));
         want.w.exits[here][k] = n + 1;
-        want.w.exits[n + 1][dirs[k].opposite] = here;
+        if (!oneway)
+            want.w.exits[n + 1][dirs[k].opposite] = here;
+        want.w.note = notes;
         want.body.push_back(brief + "\n");
         return differs(want, after);
     });
-    if (ok) {
+    if (ok && oneway)
+        say("Dug room %d %s of room %d, one way (noted on room %d's separator line).\n", n + 1, dirs[k].name,
+            here, here);
+    else if (ok)
         say("Dug room %d %s of room %d, with its way back %s.\n", n + 1, dirs[k].name, here, dirs[dirs[k].opposite].name);
+    if (ok)
         moveto(n + 1);
-    }
     return ok;
 }
 
@@ -991,10 +1009,12 @@ const std::vector<command> room_commands = {
     {"goto", "goto N", "jumps to room N", c_goto},
     {"back", "back", "returns to the room before", c_back},
     {"rooms", "rooms [WORD]", "lists the rooms, or those whose text holds WORD", c_rooms},
-    {"dig", "dig DIR [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig,
+    {"dig", "dig DIR [one-way] [BRIEF LINE]", "digs a new room DIR of this one and walks in", c_dig,
      "  The room goes at the end of room.dat, with its brief line (\"A new room.\"\n"
-     "  when none is given), and is linked both ways. An exit that is there is\n"
-     "  never replaced. The world holds at most 199 rooms: 200 means the void.\n"},
+     "  when none is given), and is linked both ways; with one-way (a drop, a\n"
+     "  slide) only DIR leads there, noted on this room's separator line as link\n"
+     "  ... one-way notes it. An exit that is there is never replaced. The world\n"
+     "  holds at most 199 rooms: 200 means the void.\n"},
     {"name", "name TEXT", "sets the room's brief line, its first line", c_name,
      "  At most 78 characters, not beginning with ~ or _.\n"},
     {"desc", "desc", "edits the room's text after its brief line", c_desc,

@@ -6,6 +6,7 @@
 #include "editor/records.h"
 #include "game/state.h"
 #include "tools/check_platform.h"
+#include "platform/platform.h"
 #include "world/world.h"
 #include <cctype>
 #include <csignal>
@@ -504,8 +505,19 @@ bool c_hdel(const std::string &args)
 bool c_map(const std::string &args)
 {
     std::string path = trim(args);
-    if (path.empty())
-        return fail("Usage: map FILE (FILE.dot, or FILE.svg or FILE.png through Graphviz).");
+    // No file: the rooms around, drawn on the screen, as many steps out as
+    // asked or as fit.
+    if (path.empty() || path.find_first_not_of("0123456789") == std::string::npos) {
+        if (!ed.m.w.rooms)
+            return fail("map: room.dat cannot be read, so there is no map.");
+        int steps = path.empty() ? 0 : atoi(path.substr(0, 4).c_str());
+        if (!path.empty() && steps < 1)
+            return fail("Usage: map [STEPS] on the screen, or map FILE (FILE.dot, FILE.svg, FILE.png).");
+        // A script's width is unknown: 80 columns, as its lines are wrapped.
+        int columns = plat_columns() > 0 ? plat_columns() : 80;
+        say("%s", text_map(ed.m.w, ed.here, steps, columns).c_str());
+        return true;
+    }
     std::string why = write_mapfile(ed.m.w, ed.here, path);
     if (!why.empty())
         return fail("map: %s.", why.c_str());
@@ -515,8 +527,13 @@ bool c_map(const std::string &args)
 
 bool c_play(const std::string &args)
 {
-    if (!trim(args).empty())
-        return fail("Usage: play (the world as it stands, from this room).");
+    // play --record FILE: the trial written down as a transcript.
+    std::vector<std::string> w = words(args);
+    std::string record;
+    if (w.size() == 2 && w[0] == "--record")
+        record = w[1];
+    else if (!w.empty())
+        return fail("Usage: play [--record FILE] (the world as it stands, from this room).");
     if (ed.script)
         return fail("play needs a terminal: the game is played with keys.");
     std::string game = find_game();
@@ -548,7 +565,11 @@ bool c_play(const std::string &args)
     if (why.empty()) {
         say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
             unsaved() ? " (unsaved edits included)" : "", ed.here);
-        why = play_game(game, dir, ed.here, &status, &sig);
+        std::vector<typedline> lines;
+        why = play_game(game, dir, ed.here, &status, &sig, record.empty() ? nullptr : &lines);
+        if (why.empty() && !record.empty() && !sig) {
+            why = record_transcript(record, dir, ed.here, lines);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -556,7 +577,11 @@ bool c_play(const std::string &args)
         raise(sig);
     if (!why.empty())
         return fail("play: %s.", why.c_str());
-    say("\nBack in orlesk-build; nothing of the trial was kept.\n");
+    if (record.empty())
+        say("\nBack in orlesk-build; nothing of the trial was kept.\n");
+    else
+        say("\nBack in orlesk-build; the trial is in %s, a transcript orlesk-check --play passes%s.\n",
+            record.c_str(), unsaved() ? " once the edits are saved" : "");
     showroom(ed.here);
     return true;
 }
@@ -627,11 +652,17 @@ const std::vector<command> thing_commands = {
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
      "  its heading line first. A new topic goes before the end of the file.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
-    {"map", "map FILE", "writes the map with this room marked", c_map,
+    {"map", "map [STEPS | FILE]", "draws the rooms around, or writes the map", c_map,
+     "  Without FILE, the rooms around this one on the screen, as many steps\n"
+     "  out as fit (or STEPS): passages as lines, one-way exits as arrows, the\n"
+     "  void as X, up and down and what a grid cannot show listed below it.\n"
      "  FILE.dot as the checker writes it; FILE.svg or FILE.png through\n"
      "  Graphviz's dot, when it is installed.\n"},
-    {"play", "play", "plays the world as it stands, from this room", c_play,
+    {"play", "play [--record FILE]", "plays the world as it stands, from this room", c_play,
      "  The game on a scratch copy, unsaved edits included, with a character of\n"
      "  its own in this room; quit it to come back. Nothing of it is kept, and\n"
-     "  your own player.dat is never touched.\n"},
+     "  your own player.dat is never touched. With --record, the lines typed\n"
+     "  are written to FILE as a transcript (see orlesk-check --play) from a new\n"
+     "  character in room 1, the warp here first, with what the game prints\n"
+     "  filled in by the checker: a test of the world to keep beside it.\n"},
 };

@@ -75,7 +75,7 @@ static next shell()
     return DESCRIBE;
 }
 
-static int16_t clamp16(long v)
+static int16_t clamp16(int64_t v)
 {
     return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
@@ -91,10 +91,10 @@ static next swallow()
 
 static next setexp()
 {
-    long v;
+    int64_t v;
     outs("How much experience do you want: ");
     if (asknum(&v))
-        pl.exp = (uint32_t)(v < 0 ? 0 : v > 0xffffffffL ? 0xffffffffL : v);
+        pl.exp = (uint32_t)(v < 0 ? 0 : v > INT64_C(0xffffffff) ? INT64_C(0xffffffff) : v);
     return TOP;
 }
 
@@ -106,7 +106,7 @@ static next togglesound()
 
 static next setlevel()
 {
-    long v;
+    int64_t v;
     // No number, or one outside 1..30: the answer is discarded and asked again.
     do
         outs("What level would you like to be on: ");
@@ -124,11 +124,11 @@ static next showinfo()
 
 static next hitstats()
 {
-    long v;
+    int64_t v;
     outs("Give me a number to go up to: ");
     // An answer without a number counts as 0.
-    long count = asknum(&v) ? clamp16(v) : 0;
-    int rolls = count < 1 ? 1 : (int)count;
+    int count = asknum(&v) ? clamp16(v) : 0;
+    int rolls = count < 1 ? 1 : count;
     int32_t sum = 0;
     for (int i = 0; i < rolls; i++)
         sum += dice(pl.hitroll, pl.damroll) + pl.bonus;
@@ -237,9 +237,9 @@ static next showway()
 
 static next warp()
 {
-    long v;
+    int64_t v;
     outf("Please enter a roomnumber from 1 to %d: ", totalrooms);
-    long warproom = asknum(&v) ? v : 0;
+    int64_t warproom = asknum(&v) ? v : 0;
     outs("\n");
     run.nodbl = 1;
     if (warproom >= 1 && warproom <= totalrooms) {

@@ -102,8 +102,10 @@ void state_reset()
     // The records the subsystems keep to themselves.
     loopreset();
     outreset();
+    qforget();
     screenreset();
     inputreset();
+    clockreset();
     game_srand(1);
     heartreset();
     roomreset();

@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
+#if ORLESK_USE_PROC
+#include <sys/sysmacros.h>
+#endif
 
 namespace {
 
@@ -215,8 +219,13 @@ bool holds(const char *mnt, const char *dir)
            (dir[len] == '/' || dir[len] == '\0' || (len == 1 && mnt[0] == '/'));
 }
 
+// dir null: the current folder, whose path is too long to read, by its
+// device alone (the last such mount, which hides those before it).
 bool from_mountinfo(const char *dir, char *out, size_t size)
 {
+    struct stat here;
+    if (!dir && stat(".", &here) != 0)
+        return false;
     FILE *f = fopen("/proc/self/mountinfo", "r");
     if (!f)
         return false;
@@ -229,7 +238,13 @@ bool from_mountinfo(const char *dir, char *out, size_t size)
         if (!begins || !mountinfo_point(line, mnt, sizeof mnt))
             continue;  // the rest of a line too long for the buffer is no line of its own
         size_t len = strlen(mnt);
-        if (holds(mnt, dir) && len >= best) {
+        unsigned ma, mi;
+        if (!dir) {
+            if (sscanf(line, "%*s %*s %u:%u", &ma, &mi) == 2 && makedev(ma, mi) == here.st_dev) {
+                best = len ? len : 1;
+                snprintf(out, size, "%s", mnt);
+            }
+        } else if (holds(mnt, dir) && len >= best) {
             best = len;
             snprintf(out, size, "%s", mnt);  // a mount point longer than the report's field is cut short
         }
@@ -246,10 +261,14 @@ bool from_mountinfo(const char *, char *, size_t) { return false; }
 void mount_point(const char *dir, char *out, size_t size)
 {
     snprintf(out, size, "/");
+    if (!dir) {
+        from_mountinfo(nullptr, out, size);
+        return;
+    }
     if (dir[0] != '/' || from_mountinfo(dir, out, size))
         return;
     // Up from dir while the folder above is on the same device.
-    char p[1024];
+    char p[PATH_MAX];
     if (snprintf(p, sizeof p, "%s", dir) >= (int)sizeof p)
         return;
     struct stat st;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace compat {
 
@@ -35,9 +36,19 @@ void tick_from_handler();
 void tick_start();
 
 // ---- files ----
+// A file's data on the disk: fdatasync where the system has it, else fsync.
+inline int datasync(int fd)
+{
+#if ORLESK_HAVE_FDATASYNC
+    return fdatasync(fd);
+#else
+    return fsync(fd);
+#endif
+}
 // The mount point that holds the folder dir (an absolute path), cut to
 // size: from /proc/self/mountinfo where there is one, else the highest
-// folder above dir on the same device.
+// folder above dir on the same device. dir null: the current folder, found
+// by its device in /proc/self/mountinfo (its path is too long to read).
 void mount_point(const char *dir, char *out, size_t size);
 // The mount point of one line of /proc/self/mountinfo, its octal escapes
 // (\040 for a blank) undone. False when the line has no such field.

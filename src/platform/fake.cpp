@@ -26,6 +26,7 @@ std::string notes;  // what went to standard error
 std::vector<std::string> sounds;
 std::string datadir;
 uint32_t now;
+uint32_t up;     // the clock nobody sets: moves on only as time passes
 bool hung;
 int sleeps;
 bool ansi_known;
@@ -73,6 +74,7 @@ void fake_reset(uint32_t start, const std::string &dir)
     sounds.clear();
     datadir = dir;
     now = start;
+    up = 1000;
     hung = false;
     sleeps = 0;
     ansi_known = true;
@@ -109,7 +111,14 @@ void fake_hangup()
 
 uint32_t fake_now() { return now; }
 int fake_sleeps() { return sleeps; }
-void fake_set_now(uint32_t t) { now = t; }
+void fake_set_now(uint32_t t)
+{
+    if ((int32_t)(t - now) > 0)
+        up += t - now;
+    now = t;
+}
+
+void fake_step_clock(int64_t seconds) { now += (uint32_t)seconds; }
 std::string &fake_output() { return output; }
 std::string &fake_notes() { return notes; }
 std::vector<std::string> &fake_sounds() { return sounds; }
@@ -168,6 +177,7 @@ bool plat_kbhit(uint32_t wake)
         step = left;
     script.front().wait -= (int)step;
     now += step;
+    up += step;
     sleeps++;
     return false;
 }
@@ -188,6 +198,7 @@ int plat_getch()
             return KEY_EOF;
         // A wait for a key lets the paused seconds go by.
         now += (uint32_t)script.front().wait;
+        up += (uint32_t)script.front().wait;
         script.front().wait = 0;
     }
 }
@@ -195,6 +206,8 @@ int plat_getch()
 bool plat_interactive() { return opts.interactive; }
 
 uint32_t plat_time() { return now; }
+
+uint32_t plat_uptime() { return up; }
 
 void plat_cls()
 {
@@ -239,6 +252,8 @@ bool plat_get_rc(int *row, int *col)
 
 void plat_set_ansi(bool on) { ansi_known = on; }
 bool plat_no_color() { return opts.no_color; }
+bool plat_reader() { return opts.reader; }
+bool plat_heard() { return opts.speaker; }
 
 void plat_sound(int hz) { sounds.push_back("tone " + std::to_string(hz)); }
 void plat_delay(int ms) { sounds.push_back("delay " + std::to_string(ms)); }

@@ -23,7 +23,11 @@ void fake_call(std::function<void()> f);
 // How often the game has found no key and gone to sleep since the reset.
 int fake_sleeps();
 uint32_t fake_now();
-void fake_set_now(uint32_t t);   // for driving the clock rules directly
+// For driving the clock rules directly: time goes on to t (a stall), or the
+// calendar clock is set back to it.
+void fake_set_now(uint32_t t);
+// The calendar clock set on or back while no time passes.
+void fake_step_clock(int64_t seconds);
 std::string &fake_output();          // everything written since reset
 std::string &fake_notes();           // everything plat_note wrote since reset
 std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
@@ -31,6 +35,8 @@ std::vector<std::string> &fake_sounds();  // "tone 80", "delay 10", "off"
 struct fake_options {
     bool ansi = true;          // the terminal answers the cursor report
     bool no_color = false;
+    bool reader = false;       // the player asked for a screen reader's mode
+    bool speaker = true;       // tones are heard (a sound device opened)
     bool fail_save = false;    // plat_create fails
     bool interactive = false;  // a person types (the editing keys apply), not a script
     int columns = 0;           // the screen's width; 0 unknown

@@ -3,6 +3,7 @@
 #include "platform/compat.h"
 #include "platform/tty.h"
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +74,12 @@ int plat_shell()
 // Where the current directory lives: the mount point that holds it.
 static void mountplace(char *out, size_t size)
 {
-    char cwd[1024];
+    char cwd[PATH_MAX];
     snprintf(out, size, "/");
     if (getcwd(cwd, sizeof cwd))
         compat::mount_point(cwd, out, size);
+    else if (errno == ENAMETOOLONG || errno == ERANGE)
+        compat::mount_point(nullptr, out, size);
 }
 
 // Linux lists its input devices; elsewhere no pointer is known of.
@@ -113,7 +116,7 @@ void plat_sysfacts(sysfacts *f)
     mountplace(f->place, sizeof f->place);
     f->mouse = haspointer();
     timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    tty::calendar(ts);
     struct tm tm;
     localtime_r(&ts.tv_sec, &tm);
     f->hour = tm.tm_hour;

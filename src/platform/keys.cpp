@@ -122,8 +122,9 @@ bool keywait(uint32_t wake)
     long ms = -1;
     if (wake != 0) {
         timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        long secs = (long)wake - (long)now.tv_sec;
+        calendar(now);
+        // In the width of plat_time, so the wait holds past 2106 too.
+        long secs = (int32_t)(wake - (uint32_t)now.tv_sec);
         ms = secs <= 0 ? 0 : secs * 1000 - now.tv_nsec / 1000000L + 1;
         if (ms > 3600000L)
             ms = 3600000L;  // a clock set far back is looked at again within the hour

@@ -46,8 +46,11 @@ int plat_getch();
 bool plat_interactive();
 
 // ---- clock ----
-// Calendar time in seconds.
+// Calendar time in seconds (modulo 2^32: compare by difference).
 uint32_t plat_time();
+// Seconds of a clock nobody can set (since boot, sleep included): how much
+// time really passed while the calendar clock may have been stepped.
+uint32_t plat_uptime();
 
 // ---- screen ----
 void plat_cls();                    // clear the 80x25 screen, cursor to 0,0
@@ -64,11 +67,16 @@ bool plat_get_rc(int *row, int *col);
 void plat_set_ansi(bool on);
 // The user asked for no colour (NO_COLOR is set).
 bool plat_no_color();
+// The player asked for a screen reader's mode (TERM=dumb, or ORLESK_READER
+// set): the screen is drawn as a linear stream.
+bool plat_reader();
 
 // ---- speaker ----
 void plat_sound(int hz);   // tone on
 void plat_delay(int ms);   // wait; a tone that is on sounds meanwhile
 void plat_nosound();       // tone off
+// The last delay with a tone on was heard through a sound device.
+bool plat_heard();
 
 // ---- files, all relative to the game's data directory ----
 // fopen for reading or writing; only plain files (never a folder or a FIFO).

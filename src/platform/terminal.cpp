@@ -30,7 +30,7 @@ ansistate ansi = ANSI_UNKNOWN;
 namespace {
 
 bool ready;            // setup has run
-bool tinted;           // an escape was written: colours may be set
+bool tinted;           // an escape was written (not the cursor question): colours may be set
 
 char outbuf[8192];
 size_t outlen;
@@ -169,7 +169,9 @@ void plat_write(const char *s, size_t n)
     setup();
     if (hung || sig_hup)
         return;
-    if (!tinted && memchr(s, 27, n))
+    // The cursor question is no colour: a terminal that never answers it
+    // shows escapes as text, and must get no reset on the way out.
+    if (!tinted && memchr(s, 27, n) && !(n == 4 && memcmp(s, "\x1b[6n", 4) == 0))
         tinted = true;
     while (n > 0) {
         if (outlen == sizeof outbuf)
@@ -206,13 +208,57 @@ void plat_flush()
     outlen = 0;
 }
 
+namespace tty {
+
+void calendar(timespec &now)
+{
+    static timespec cal, mono;  // the last good reading, and the monotonic clock then
+    static bool known;
+    timespec m = {};
+    clock_gettime(CLOCK_MONOTONIC, &m);
+    if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        cal = now;
+        mono = m;
+        known = true;
+        return;
+    }
+    // A calendar a 32-bit time cannot hold (past 2038): the last one read,
+    // carried on by the clock that still counts.
+    if (!known) {
+        now = m;
+        return;
+    }
+    now.tv_sec = cal.tv_sec + (m.tv_sec - mono.tv_sec);
+    now.tv_nsec = cal.tv_nsec + (m.tv_nsec - mono.tv_nsec);
+    if (now.tv_nsec < 0) {
+        now.tv_nsec += 1000000000L;
+        now.tv_sec--;
+    } else if (now.tv_nsec >= 1000000000L) {
+        now.tv_nsec -= 1000000000L;
+        now.tv_sec++;
+    }
+}
+
+}  // namespace tty
+
 uint32_t plat_time()
 {
     // The same clock the key wait sleeps by: time() may lag it by a tick,
     // and the loop would spin through that tick waiting for the second.
     timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    calendar(now);
     return (uint32_t)now.tv_sec;
+}
+
+uint32_t plat_uptime()
+{
+    timespec t = {};
+#ifdef CLOCK_BOOTTIME
+    if (clock_gettime(CLOCK_BOOTTIME, &t) == 0)
+        return (uint32_t)t.tv_sec;
+#endif
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint32_t)t.tv_sec;
 }
 
 void plat_cls()
@@ -266,12 +312,22 @@ bool plat_no_color()
     return v && *v;
 }
 
+bool plat_reader()
+{
+    const char *term = getenv("TERM"), *v = getenv("ORLESK_READER");
+    return (term && strcmp(term, "dumb") == 0) || (v && *v);
+}
+
+static bool heard;  // the last delay played its tone
+
 void plat_sound(int hz) { audio_tone_on(hz); }
 void plat_delay(int ms)
 {
     plat_flush();
-    if (!audio_play(ms))
+    heard = audio_play(ms);
+    if (!heard)
         owe(ms);
 }
+bool plat_heard() { return heard; }
 void plat_nosound() { audio_tone_off(); }
 

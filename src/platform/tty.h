@@ -34,6 +34,9 @@ void pay();                  // waits out a delay still owed (see plat_delay)
 // any (a player may switch colour on where none was found).
 void colour_reset();
 long ms_since(const timespec &t);
+// The calendar clock, read and checked: where it cannot be read, the last
+// reading carried on by the monotonic clock.
+void calendar(timespec &now);
 
 // ---- keys.cpp: the keyboard ----
 extern bool ended;           // no more keys: the input ended or a signal ends the game
@@ -57,6 +60,13 @@ extern sigset_t caught;      // the signals above
 void catchsignals();         // from setup
 void checksignals();         // acts on the flags; never called with them blocked
 bool quit_overdue();         // a quit came and the terminal had its moment
+
+// ---- links.cpp: the link walk ----
+// The file a name stands for, with every link on the way followed, in the
+// folders of the path as at its end, each under the kernel's rule for shared
+// folders. Fills out (PATH_MAX bytes) with a path that holds no link (its
+// last part need not exist yet).
+bool walk(const char *name, char *out);
 
 // ---- host.cpp: the shell ----
 // A shell still running after a quit signal ended its wait: the terminal is

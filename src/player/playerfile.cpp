@@ -92,9 +92,11 @@ void loadplayer()
     rd_close(&r);
     if (failed)
         unreadable();
-    // A level outside the table would index past it.
-    if (pl.level < 1)
-        pl.level = 1;
+    // A level outside the tables (0 to 30) would index past them. A short
+    // line leaves the start value 0, which the tables hold: the rise at the
+    // first prompt then brings level 1, as the rule for experience says.
+    if (pl.level < 0)
+        pl.level = 0;
     if (pl.level > MAXLEVEL)
         pl.level = MAXLEVEL;
     setrun();

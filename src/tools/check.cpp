@@ -302,8 +302,11 @@ void write_map(const worldview &w, std::ostream &out, int here)
             label += "\\n(donations)";
             attrs += ", style=filled, fillcolor=lightgrey";
         }
-        if (!w.reached[r])
+        // Said in words, not by the grey alone: a screen reader speaks the label.
+        if (!w.reached[r]) {
+            label += "\\n(out of reach)";
             attrs += ", color=gray, fontcolor=gray";
+        }
         if (r == here) {
             label += "\\n(you are here)";
             attrs += ", penwidth=3, color=blue, fontcolor=blue";

@@ -37,3 +37,11 @@ bool has_errors(const worldview &w);
 // The rooms and exits as a Graphviz DOT graph; room `here` (0: none) is
 // marked as the one a builder stands in.
 void write_map(const worldview &w, std::ostream &out, int here = 0);
+
+// The rooms and exits drawn as text, on a grid of compass steps: around
+// room `here` within `steps` steps (0: as many as fit), or with here 0 the
+// whole world, a grid from room 1 and one from each room the grids before
+// left out. Fitted to `columns` (0: any width); whatever a grid cannot
+// show (up and down, exits that bend, rooms that would share a cell) is
+// listed after it.
+std::string text_map(const worldview &w, int here, int steps, int columns);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static const char usage[] =
-    "Usage: orlesk-check [--map] [DIR]\n"
+    "Usage: orlesk-check [--map | --text-map] [DIR]\n"
     "       orlesk-check --play TRANSCRIPT [--update] [DIR]\n"
     "       orlesk-check --help | --version\n";
 
@@ -22,6 +24,8 @@ static const char helptext[] =
     "  --map      write the world's map as a Graphviz DOT graph on standard\n"
     "             output (problems go to standard error), e.g.\n"
     "             orlesk-check --map data | dot -Tsvg > map.svg\n"
+    "  --text-map write the whole world's map as text on standard output,\n"
+    "             fitted to the terminal's width (80 columns on a pipe)\n"
     "  --play TRANSCRIPT\n"
     "             play the world from a new character in room 1, typing the\n"
     "             transcript's \"> \" lines, and compare what the game prints\n"
@@ -36,7 +40,7 @@ static const char helptext[] =
 
 int main(int argc, char **argv)
 {
-    bool map = false, update = false;
+    bool map = false, textmap = false, update = false;
     const char *dir = nullptr, *transcript = nullptr;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0) {
@@ -49,6 +53,8 @@ int main(int argc, char **argv)
         }
         if (strcmp(argv[i], "--map") == 0) {
             map = true;
+        } else if (strcmp(argv[i], "--text-map") == 0) {
+            textmap = true;
         } else if (strcmp(argv[i], "--update") == 0) {
             update = true;
         } else if (strcmp(argv[i], "--play") == 0) {
@@ -69,9 +75,12 @@ int main(int argc, char **argv)
     }
     if (!dir)
         dir = ".";
-    if ((update && !transcript) || (map && transcript)) {
-        std::cerr << "orlesk-check: " << (update ? "--update goes with --play" : "--map and --play are two runs")
-                  << "\n" << usage;
+    if (update && !transcript) {
+        std::cerr << "orlesk-check: --update goes with --play\n" << usage;
+        return 2;
+    }
+    if ((int)map + (int)textmap + (transcript != nullptr) > 1) {
+        std::cerr << "orlesk-check: --map, --text-map and --play are runs of their own\n" << usage;
         return 2;
     }
     struct stat st;
@@ -84,10 +93,15 @@ int main(int argc, char **argv)
         return play_transcript(transcript, dir, update, std::cout, std::cerr);
 
     worldview w = check_world(dir);
-    std::ostream &report = map ? std::cerr : std::cout;
+    std::ostream &report = map || textmap ? std::cerr : std::cout;
     for (const diagnostic &d : w.diags)
         report << diagline(d) << "\n";
     if (map && w.rooms)
         write_map(w, std::cout);
+    if (textmap && w.rooms) {
+        winsize ws;
+        int columns = isatty(1) && ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+        std::cout << text_map(w, 0, 0, columns);
+    }
     return has_errors(w) ? 1 : 0;
 }

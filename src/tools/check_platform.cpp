@@ -223,6 +223,8 @@ bool plat_ended()
 }
 
 uint32_t plat_time() { return sc.on ? sc.now : 0; }
+// The clock nobody sets moves with the transcript's, so a wait counts in full.
+uint32_t plat_uptime() { return sc.on ? sc.now : 0; }
 // Captured output is the text alone: no escapes of the screen's.
 void plat_cls()
 {
@@ -248,6 +250,8 @@ void plat_set_ansi(bool on)
 }
 // A played game is the game on a pipe: colour is off for want of escapes.
 bool plat_no_color() { return screen ? screen->no_color() : !sc.on; }
+bool plat_reader() { return false; }
+bool plat_heard() { return false; }
 void plat_sound(int) {}
 void plat_delay(int) {}
 void plat_nosound() {}

@@ -378,8 +378,9 @@ std::string unified_diff(const std::vector<std::string> &a, const std::vector<st
     size_t n = x.size(), m = y.size();
     // The longest common lines, from the ends; a block too long to pair
     // line by line is shown as all taken out and all put in.
-    std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
-    if (n * m <= 4000000)
+    bool pair = m == 0 || n <= 4000000 / m;
+    std::vector<std::vector<int>> lcs(pair ? n + 1 : 1, std::vector<int>(pair ? m + 1 : 1, 0));
+    if (pair)
         for (size_t i = n; i-- > 0;)
             for (size_t j = m; j-- > 0;)
                 lcs[i][j] = x[i] == y[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
@@ -391,10 +392,10 @@ std::string unified_diff(const std::vector<std::string> &a, const std::vector<st
     std::vector<op> ops;
     size_t i = 0, j = 0;
     while (i < n || j < m) {
-        if (i < n && j < m && x[i] == y[j] && lcs[i][j] == lcs[i + 1][j + 1] + 1) {
+        if (pair && i < n && j < m && x[i] == y[j] && lcs[i][j] == lcs[i + 1][j + 1] + 1) {
             ops.push_back({' ', i, j, &x[i]});
             i++, j++;
-        } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
+        } else if (i < n && (j == m || !pair || lcs[i + 1][j] >= lcs[i][j + 1])) {
             ops.push_back({'-', i, j, &x[i]});
             i++;
         } else {

@@ -8,11 +8,9 @@
 #include <cstring>
 
 // Random rooms for objects never include the last room; a one-room world
-// has no such room, so they go to room 1.
+// has no such room: the range of 1 to 0 rings its bell and gives room 1.
 static int16_t objroom()
 {
-    if (totalrooms < 2)
-        return 1;
     return (int16_t)number_range(1, totalrooms - 1);
 }
 
