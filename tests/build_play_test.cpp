@@ -203,9 +203,15 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     t.send("w\r");
     ASSERT_TRUE(t.waitfor("A wide square.", mark)) << t.out.substr(mark);
     t.send("quit\r");
-    ASSERT_TRUE(t.waitfor("Back in orlesk-build; the trial is in " + out + "/trial.txt, a transcript", at))
-        << t.out.substr(at);
     ASSERT_TRUE(t.waitfor("build 3 The tower top> ", at)) << t.out.substr(at);
+    // The message is wrapped at words to the window.
+    std::string said;
+    for (size_t i = at; i < t.out.size(); i++)
+        if (t.out.compare(i, 2, "\r\n") != 0)
+            said += t.out[i];
+    EXPECT_NE(unwrapped(said).find("Back in orlesk-build; the trial is in " + out + "/trial.txt, a transcript"),
+              std::string::npos)
+        << said;
     t.send("quit\r");
     EXPECT_EQ(t.finish(), 0);
 

@@ -667,6 +667,7 @@ TEST(BuildScripts, MapCommand)
     script_world w;
     run_result r = run_script(w.dir, "goto 3\nmap " + w.parent + "/m.dot\n");
     ASSERT_EQ(r.status, 0) << r.out;
+    r.out = unwrapped(r.out);
     EXPECT_NE(r.out.find("Wrote the map of 3 rooms to " + w.parent + "/m.dot, room 3 (here) marked."),
               std::string::npos)
         << r.out;
@@ -757,6 +758,51 @@ TEST(BuildMap, BuildersRoomMarkedAndDotMissing)
     setenv("PATH", path.c_str(), 1);
     fs::remove_all(dir);
 }
+
+
+// ---- menus and lists ----
+
+struct said_case {
+    const char *name;
+    const char *script;
+    int status;
+    std::vector<std::string> holds;   // what the output holds
+    std::vector<std::string> lacks;   // and what it never does
+};
+
+class Said : public ::testing::TestWithParam<said_case> {};
+
+TEST_P(Said, AsTheBuilderReadsIt)
+{
+    const said_case &c = GetParam();
+    script_world w;
+    run_result r = run_script(w.dir, c.script);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    std::string out = unwrapped(r.out);
+    for (const std::string &h : c.holds)
+        EXPECT_NE(out.find(h), std::string::npos) << h << "\n" << out;
+    for (const std::string &l : c.lacks)
+        EXPECT_EQ(out.find(l), std::string::npos) << l << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Said,
+    ::testing::Values(
+        // A menu takes a field by its whole name or number, never a beginning.
+        said_case{"menu_beginning_refused", "oedit 0\nfoo 3\n.\n", 1, {"there is no field \"foo\""}, {"is now"}},
+        said_case{"menu_whole_name", "oedit 0\nfood 3\n.\n", 0, {"bject 0: food is now 3"}, {}},
+        said_case{"menu_number", "oedit 0\n99 3\n.\n", 1, {"The fields are numbered 1 to"}, {}},
+        // Fixtures and NPCs that cannot be attacked are marked; a cut name ends in "...".
+        said_case{"fixture_listed", "oset 0 take no\nobjects\n", 0, {"slot head, cannot be taken"}, {}},
+        said_case{"unattackable_listed", "mset 1 attack no\nnpcs\n", 0,
+                  {"2 copies, wanders, cannot be attacked"}, {}},
+        said_case{"cut_name", "oset 1 short a long and finely tooled leather belt\nobjects\n", 0,
+                  {"a long and finely toole..."}, {"~"}},
+        // Counts agree with their nouns.
+        said_case{"one_line", "hedit xyzzy\nXYZZY\n.\n", 0, {"Added the help for xyzzy (1 line)."}, {"1 lines"}},
+        // A bare note clears it, and says so.
+        said_case{"note_cleared", "note the square\nnote\n", 0, {"Note of room 1 cleared."}, {}}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace
 

@@ -371,6 +371,12 @@ const fault faults[] = {
      nullptr},
     {"help line one over the screen's width", {{"help.dat", "WIDE\n" + repeat('h', 80) + "\n~\n" + help_for_all()}},
      "help.dat:2: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
+    {"room line beginning with a NUL byte",
+     {{"room.dat", "~\nThe square.\n" + std::string(1, '\0') + "A wide square.\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: warning: line begins with a NUL byte: the game shows nothing of it\n"},
+    {"room line with a NUL byte in it",
+     {{"room.dat", "~\nThe square.\nA wide" + std::string(1, '\0') + " square.\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: warning: NUL byte after character 6: the game shows the line cut short there\n"},
     {"help without an end marker", {{"help.dat", help_for_all().substr(0, help_for_all().size() - 2)}},
      "help.dat:61: warning: no end marker: the search ends at the end of the file\n"},
 };

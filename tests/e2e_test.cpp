@@ -2160,6 +2160,95 @@ TEST(FarDates, PastTheYear2106TheGameSleepsAtThePrompt)
     EXPECT_EQ(g.wait_exit(), 1);
 }
 
+// A lock on a world file that another process holds and never gives back:
+// the game says what it waits for within a moment, gives up within a few
+// seconds as it does for a file it cannot read, and changes nothing.
+struct lock_case {
+    const char *name;
+    const char *file;  // locked by the test
+    short type;
+    bool in_place;     // the save is the one in place (nobody's folder); else the start
+    std::string error;
+};
+
+void PrintTo(const lock_case &c, std::ostream *os) { *os << c.name; }
+
+class HeldLock : public ::testing::TestWithParam<lock_case> {};
+
+TEST_P(HeldLock, WaitIsBoundedAndSaid)
+{
+    const lock_case &c = GetParam();
+    options o;
+    std::string why;
+    if (c.in_place) {
+        o.dir = nobodys_folder(why);
+        if (o.dir.empty())
+            GTEST_SKIP() << why;
+        o.user = NOBODY;
+    } else {
+        o.dir = temp_dir("orlesk-e2e");
+        for (auto &[name, body] : o.world)
+            std::ofstream(o.dir + "/" + name, std::ios::binary) << body;
+    }
+    std::string path = o.dir + "/" + c.file, before = read_file(path);
+    int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l = {};
+    l.l_type = c.type;
+    l.l_whence = SEEK_SET;
+    // Through a save, the lock is taken once the game has loaded.
+    if (!c.in_place) {
+        ASSERT_EQ(fcntl(fd, F_SETLK, &l), 0);
+    }
+    {
+        game g(o);
+        size_t from = 0;
+        if (c.in_place) {
+            ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+            g.type("\r");
+            ASSERT_TRUE(g.wait_for(PROMPT)) << g.out;
+            set_exp(g, "77");
+            ASSERT_EQ(fcntl(fd, F_SETLK, &l), 0);
+            from = g.out.size();
+            g.type("save\r");
+        } else if (strcmp(c.file, "room.dat") != 0) {
+            ASSERT_TRUE(g.wait_for("Press enter to continue..")) << g.out;
+            g.type("\r");
+        }
+        auto t0 = clk::now();
+        EXPECT_TRUE(g.wait_for("Waiting for another program to let go of", from, 3000)) << g.out.substr(from);
+        EXPECT_NE(g.out.find(c.file, from), std::string::npos) << g.out.substr(from);
+        EXPECT_TRUE(g.wait_for(c.error, from, 8000)) << g.out.substr(from);
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t0).count();
+        EXPECT_GE(waited, 3000) << "gave up at once";
+        if (c.in_place) {
+            // The game goes on; quit asks, as after any save that failed.
+            EXPECT_TRUE(g.wait_for("%> ", from + c.error.size())) << g.out.substr(from);
+            g.type("quit\r");
+            EXPECT_TRUE(g.wait_for("(Y/N)", from, 8000)) << g.out.substr(from);
+            g.type("y");
+        }
+        EXPECT_EQ(g.wait_exit(8000), 1) << g.out.substr(from);
+        EXPECT_EQ(read_file(path), before);
+    }
+    close(fd);
+    chmod(o.dir.c_str(), 0700);
+    std::filesystem::remove_all(o.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, HeldLock,
+    ::testing::Values(
+        lock_case{"write_lock_on_player_at_the_start", "player.dat", F_WRLCK, false,
+                  "Error, cannot open PLAYER.DAT player data file."},
+        lock_case{"write_lock_on_rooms_at_the_start", "room.dat", F_WRLCK, false,
+                  "Error, cannot open ROOM.DAT room data file."},
+        lock_case{"read_lock_through_a_save_in_place", "player.dat", F_RDLCK, true,
+                  "Error, cannot open PLAYER.DAT player data file."},
+        lock_case{"write_lock_through_a_save_in_place", "player.dat", F_WRLCK, true,
+                  "Error, cannot open PLAYER.DAT player data file."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Five rules of the text as the real game keeps them: each case sets up a
 // world or a terminal, types its lines and looks at what the game wrote.
 struct rule_case {
@@ -2328,4 +2417,29 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"to_the_terminal", "\n\nexp\n8\n", {"A wide square."}, 8, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- a screen reader's mode ----
+
+// Asked for with ORLESK_READER on a terminal that answers: the start-up
+// neither clears the screen nor places the cursor, even to find out about
+// escapes, which it learns from the one answer; colour stays as detected.
+TEST(ReaderTerminal, NeitherClearsNorPlaces)
+{
+    options o;
+    o.env = {{"ORLESK_READER", "1"}};
+    game g(o);
+    to_prompt(g);
+    EXPECT_EQ(g.queries, 1);
+    EXPECT_EQ(g.out.find("\x1b[2J"), std::string::npos) << g.out;
+    for (size_t at = g.out.find("\x1b["); at != std::string::npos; at = g.out.find("\x1b[", at + 1)) {
+        size_t end = g.out.find_first_not_of("0123456789;", at + 2);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(g.out[end], 'H') << "the cursor placed at " << at;
+    }
+    EXPECT_NE(g.out.find("\x1b[36m"), std::string::npos);
+    EXPECT_NE(g.out.find("Press enter to continue..\r\nLoading data files...\r\n"), std::string::npos) << g.out;
+    g.type("quit\r");
+    EXPECT_EQ(g.wait_exit(), 1);
+}
+
 }  // namespace
+

@@ -164,7 +164,10 @@ TEST(Heartbeat, NpcsOutsideTheWorldAreWarnedAboutAndStay)
     s.type("lo").wait(8).type("ok\r").wait(400).line("quit");
     std::string out = s.run();
     const std::string warn = "WARNING!!  NPC #0 is in room #200!!!  What a buttmunch.\n";
-    EXPECT_NE(out.find("> lo" + warn + warn + "ok\r\nRoom 1."), std::string::npos) << out;
+    // Printed into the line, the warnings are followed by the prompt and the line again.
+    const std::string prompt = "<27hp 90m 80mv leader: 100%> ";
+    EXPECT_NE(out.find("> lo" + warn + prompt + "lo" + warn + prompt + "look\r\nRoom 1."), std::string::npos)
+        << out;
     EXPECT_EQ(count(out, "NPC #1"), 0);
     EXPECT_EQ(count(out, "NPC #2"), 0);
     EXPECT_EQ(npc[1].curloc, 500);
@@ -193,8 +196,9 @@ TEST(Heartbeat, TrappedNpcWaitsForAKeyOutsideTheLine)
               start);
     s.type("lo").wait(4).key('q').type("ok\r").line("quit");
     std::string out = s.run();
-    // The key 'q' answers the warning: the line is still "look".
-    EXPECT_NE(out.find("> lo" + trapped + "ok\r\nRoom 1."), std::string::npos) << out;
+    // The key 'q' answers the warning: the line, shown again below it, is still "look".
+    EXPECT_NE(out.find("> lo" + trapped + "<27hp 90m 80mv leader: 100%> look\r\nRoom 1."), std::string::npos)
+        << out;
     EXPECT_EQ(npc[0].curloc, 3);
 }
 
@@ -213,6 +217,9 @@ TEST(Heartbeat, TrappedNpcWarningFollowsTheWholeLine)
     screen t(80);
     t.feed(fake_output());
     EXPECT_NE(t.text().find("> loWe have a trapped NPC #0 in room #3...\n"), std::string::npos) << t.text();
+    // Typing after it goes on in the line shown again below, the cursor where it was.
+    EXPECT_NE(t.text().find("Press enter to continue..\n<27hp 90m 80mv leader: 100%> loko\nWhat!?!"), std::string::npos)
+        << t.text();
 }
 
 TEST(Heartbeat, EndOfInputAtTheTrappedWaitEndsTheGameAsQuitDoes)

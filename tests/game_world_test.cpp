@@ -55,7 +55,7 @@ std::string room_text(int r)
 TEST_F(World, Counts)
 {
     EXPECT_GE(totalrooms, 50);
-    EXPECT_EQ(maxobj, 21);
+    EXPECT_EQ(maxobj, 21);  // the banner's "there are now like, 22 objects"
     EXPECT_GE(filenpc, 3);
     EXPECT_GE(maxnpc, 3);
 }
@@ -273,6 +273,46 @@ TEST(WorldPeople, CannotBeAttacked)
     std::string out = s.line("quit").run();
     for (auto &[room, who] : people)
         EXPECT_EQ(reply(out, std::string("kill ") + who), "You can't kill them!\n") << who;
+}
+
+// Whoever a text names answers to each part of the name, where the texts
+// put them: "kill tallow" finds Hobb Tallow and is refused, as it is for
+// everyone who cannot be fought.
+TEST(WorldPeople, AnswerToTheirNames)
+{
+    files world = tiny_world();
+    for (const char *name : {"room.dat", "ways.dat", "obj.dat", "npc.dat", "help.dat"})
+        world[name] = read_file(std::string(ORLESK_DATA) + "/" + name);
+    const std::pair<const char *, const char *> names[] = {
+        {"1", "hobb"},     {"1", "tallow"},   {"45", "ysolde"},  {"45", "varr"},
+        {"10", "ferrow"},  {"19", "tobin"},   {"61", "oriel"},   {"61", "thorne"},
+        {"64", "skell"},   {"68", "marrow"},  {"76", "nell"},    {"76", "brack"},
+        {"77", "osk"},     {"97", "edric"},   {"97", "pell"},    {"98", "fen"},
+        {"101", "hod"},    {"101", "coller"}, {"102", "aldous"}, {"102", "venn"},
+        {"104", "hask"},   {"123", "bessa"},  {"125", "crake"},  {"129", "quill"},
+        {"33", "jory"},    {"33", "ferris"},  {"133", "mab"},    {"133", "ferris"},
+        {"134", "pip"},    {"144", "annis"},  {"144", "pell"}};
+    session s(world);
+    for (auto &[room, who] : names)
+        s.line("warp").line(room).line("").line(std::string("kill ") + who);
+    std::string out = s.line("quit").run();
+    for (auto &[room, who] : names)
+        EXPECT_EQ(reply(out, std::string("kill ") + who), "You can't kill them!\n") << who << " in room " << room;
+}
+
+// The ledge's fight puzzle is met at once: someone on the tower top can be
+// fought, and stays there.
+TEST_F(World, TheLedgeHasSomeoneToFight)
+{
+    int ledge = 0;
+    for (int r = 1; r <= totalrooms; r++)
+        for (int k = 1; k <= 6; k++)
+            if (way[r][k] == 200)
+                ledge = r;
+    bool foe = false;
+    for (int i = 0; i <= maxnpc; i++)
+        foe |= npc[i].curloc == ledge && npc[i].mobility == 0 && strncasecmp(npc[i].syn[4], "null", 4) != 0;
+    EXPECT_TRUE(foe) << "room " << ledge;
 }
 
 TEST_F(World, EveryHelpTopicHasItsEntry)

@@ -56,8 +56,8 @@ ASK=$'For some reason I can\'t open your player data file (PLAYER.DAT) for\nwrit
 # becomes the game (-D keeps the tracer out of its way), which knows its
 # number, in a mount of its own where /dev/urandom gives only zeros: the
 # random part is then 0000000000, and strace is told that name.
-zeros=$work/ref/zeros
-head -c 4096 /dev/zero >"$zeros"
+# (The game takes only a device for its source, so /dev/zero it is.)
+zeros=/dev/zero
 private=(unshare -m)
 [ "$(id -u)" -eq 0 ] || private=(unshare -rm)
 if ! "${private[@]}" sh -c 'mount --bind "$1" /dev/urandom && [ "$(od -An -tx1 -N1 /dev/urandom)" = " 00" ]' sh "$zeros" 2>/dev/null; then

@@ -122,8 +122,10 @@ void heartbeat()
         click();
 
     for (int i = 0; i <= maxnpc; i++)
-        if (npc[i].curloc == 0 || npc[i].curloc == 200)
+        if (npc[i].curloc == 0 || npc[i].curloc == 200) {
+            inputleave();
             outf("WARNING!!  NPC #%d is in room #%d!!!  What a buttmunch.\n", i, npc[i].curloc);
+        }
 
     for (int i = 0; i <= maxnpc; i++) {
         if (npc[i].pos == POS_FIGHTING || npc[i].mobility == 0)

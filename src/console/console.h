@@ -118,7 +118,11 @@ void le_start(lineedit *e);      // an empty line; the cursor stands after the p
 // KEY_EOF). True when it was Enter: the line is in buf and in the history.
 bool le_key(lineedit *e, int k);
 void le_leave(lineedit *e);      // the cursor past the line's end, for text printed next
-void le_show(lineedit *e);       // the prompt and the line again, the cursor in its place
+// The prompt and the whole line again, the cursor in its place: after
+// news, a resize, or text printed into the line. le_again first ends the
+// row that text left unfinished.
+void le_show(lineedit *e);
+void le_again(lineedit *e);
 void le_forget(lineedit *e);     // empties the history
 
 // ---- line input and clock ----
@@ -130,7 +134,8 @@ void input();
 void inputwith(void (*clock)(), uint32_t step);
 void inputreset();   // no line being read, no history, no resize held back (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
-// the clock prints straight away rather than through the queue.
+// the clock prints straight away rather than through the queue, which must
+// end its own row; input then shows the prompt and the line again below.
 void inputleave();
 // In a reader's mode a resize is drawn once its burst is over and only when
 // the width changed. resizelater: k is such a resize, held back. resizedue:

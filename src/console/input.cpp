@@ -103,10 +103,11 @@ uint32_t keywake(uint32_t step)
 
 static lineedit cmdline;
 static bool typing;   // input is reading a line: cmdline is on the screen
+static bool left;     // text was printed into the line (inputleave): it is shown again below
 
 void inputreset()
 {
-    typing = false;
+    typing = left = false;
     le_forget(&cmdline);
     resizing = fresh = false;
     drawnfor = 0;
@@ -183,8 +184,15 @@ void inputwith(void (*clock)(), uint32_t step)
     le_start(e);
     drawnfor = e->width;
     typing = true;
+    left = false;
     for (;;) {
         clock();
+        if (left) {
+            // What was printed into the line ended its own row: the
+            // prompt and the line again on the next, as after news.
+            left = false;
+            le_show(e);
+        }
         if (q_waiting > 0) {
             le_leave(e);
             outs("\n");
@@ -215,8 +223,9 @@ void input()
 
 void inputleave()
 {
-    if (typing)
+    if (typing && !left)
         le_leave(&cmdline);
+    left = typing;
 }
 
 int waitkey()

@@ -262,6 +262,13 @@ void le_show(lineedit *e)
     slideall(e);
 }
 
+void le_again(lineedit *e)
+{
+    if (outcol() > 0)
+        outs("\n");
+    le_show(e);
+}
+
 void le_leave(lineedit *e)
 {
     moveto(e, e->count);
@@ -735,11 +742,8 @@ bool le_key(lineedit *e, int k)
     if (outcount() != e->mine) {
         e->lost = true;
         // A window that slides sideways is shown again below it.
-        if (e->side) {
-            if (outcol() > 0)
-                outs("\n");
-            le_show(e);
-        }
+        if (e->side)
+            le_again(e);
     }
     if (k == KEY_REDRAW || k == KEY_RESIZE) {
         // A resized window has put its rows elsewhere: the end of the line is

@@ -32,6 +32,9 @@ bool keys_line(const std::string &prompt, std::string &out, bool command)
     edplat_show(true);
     setescapes(rows);      // the readers' resets forget the check between lines
     term_interrupted();    // a Ctrl-C meant for a program run meanwhile
+    // Raw before the prompt shows, so keys typed after it are never echoed
+    // by the terminal as well.
+    term_raw(true);
     shown = prompt;
     setoutcol(0);
     outs(prompt.c_str());
@@ -41,7 +44,6 @@ bool keys_line(const std::string &prompt, std::string &out, bool command)
     e.keys = true;
     e.enter = "\n";
     le_start(&e);
-    term_raw(true);
     bool got = true;
     for (;;) {
         if (term_interrupted()) {

@@ -2,6 +2,7 @@
 // passed through to the builder's terminal once the game's own warp has
 // brought the character to the builder's room.
 #include "editor/outside.h"
+#include "editor/editor.h"
 #include "game/state.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -668,12 +669,12 @@ std::string record_transcript(const std::string &file, const std::string &dir, i
             t += "@wait " + std::to_string(l.seconds) + "\n";
         t += l.text.empty() ? ">\n" : "> " + l.text + "\n";
     }
-    FILE *f = fopen(file.c_str(), "w");
-    bool ok = f && fwrite(t.data(), 1, t.size(), f) == t.size();
-    if (f && fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        return "cannot write " + file + ": " + strerror(errno);
+    // Whole or not at all, as any file the editor writes; a transcript is for sharing.
+    mode_t mask = umask(0);
+    umask(mask);
+    std::string e = safe_write(file, t, (int)(0666 & ~mask));
+    if (!e.empty())
+        return e;
     std::string checker = find_checker();
     if (checker.empty())
         return "the typed lines are in " + file + ", but orlesk-check is neither beside orlesk-build nor on "

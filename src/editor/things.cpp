@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "world/world.h"
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -309,57 +311,79 @@ bool drop(bool npcs, const std::string &args)
     return true;
 }
 
+// The menu's record as it stands, its fields numbered; false when the
+// file cannot be cut into records.
+bool showmenu(bool npcs, int i)
+{
+    recfile now;
+    if (!records(npcs, &now))
+        return false;
+    record r = recordof(now, i);
+    say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
+    say("%s", showrecord(npcs, r, context(&now, i)).c_str());
+    if (!ed.script)
+        say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n", npcs ? "mset" : "oset");
+    return true;
+}
+
+// The field a menu line names: by its whole name (or a word for it) or
+// its number, never by a beginning, which a value could be mistaken for.
+const field *menufield(bool npcs, const std::string &w)
+{
+    const std::vector<field> &fields = npcs ? npcfields() : objfields();
+    std::string msg;
+    if (isdigit((unsigned char)w[0])) {
+        int k = atoi(w.c_str());
+        if (k >= 1 && k <= (int)fields.size())
+            return &fields[k - 1];
+        fail("The fields are numbered 1 to %zu.", fields.size());
+        return nullptr;
+    }
+    const field *f = findfield(npcs, w, &msg, true);
+    if (!f)
+        fail("%s; or the field's number.", msg.c_str());
+    return f;
+}
+
+enum menustep { MENU_ON, MENU_END, MENU_FAILED };
+
+// One line typed at the menu.
+menustep menuline(bool npcs, int i, const std::string &l)
+{
+    std::string value;
+    std::string w = firstword(l, &value);
+    if (w == "." || w == "done" || w == "q" || w == "quit")
+        return MENU_END;
+    if (w.empty())
+        return showmenu(npcs, i) ? MENU_ON : MENU_FAILED;
+    if (w == "help" || w == "?") {
+        say("%s", fieldhelp(npcs).c_str());
+        return MENU_ON;
+    }
+    const field *f = menufield(npcs, w);
+    if (!f || !setone(npcs, i, f->name, value))
+        return ed.failed ? MENU_FAILED : MENU_ON;
+    // The menu again, with the new value, as the online editors show it.
+    if (!ed.script)
+        showmenu(npcs, i);
+    return MENU_ON;
+}
+
 // The menu: the fields numbered, "FIELD VALUE" or "NUMBER VALUE" sets one,
 // "." ends. Each change is one edit, undone one by one.
 bool menu(bool npcs, const std::string &args)
 {
     recfile f;
     int i = pick(npcs, args, npcs ? "medit N|WORD." : "oedit N|WORD.", &f);
-    if (i < 0)
-        return false;
-    const std::vector<field> &fields = npcs ? npcfields() : objfields();
-    auto show = [&]() {
-        recfile now;
-        if (!records(npcs, &now))
-            return false;
-        record r = recordof(now, i);
-        say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
-        say("%s", showrecord(npcs, r, context(&now, i)).c_str());
-        if (!ed.script)
-            say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n",
-                npcs ? "mset" : "oset");
-        return true;
-    };
-    if (!show())
+    if (i < 0 || !showmenu(npcs, i))
         return false;
     std::string prompt = std::string(npcs ? "medit " : "oedit ") + number(npcs, i) + "> ";
     std::string l;
     while (readline(prompt, l)) {
         ed.cmdline = ed.lineno;  // a script's failure names the menu's own line
-        std::string value;
-        std::string w = firstword(l, &value);
-        if (w == "." || w == "done" || w == "q" || w == "quit")
-            return true;
-        if (w.empty()) {
-            show();
-            continue;
-        }
-        if (w == "help" || w == "?") {
-            say("%s", fieldhelp(npcs).c_str());
-            continue;
-        }
-        if (isdigit((unsigned char)w[0])) {
-            int k = atoi(w.c_str());
-            if (k < 1 || k > (int)fields.size()) {
-                fail("The fields are numbered 1 to %zu.", fields.size());
-                if (ed.failed)
-                    return false;
-                continue;
-            }
-            w = fields[k - 1].name;
-        }
-        if (!setone(npcs, i, w, value) && ed.failed)
-            return false;
+        menustep s = menuline(npcs, i, l);
+        if (s != MENU_ON)
+            return s == MENU_END;
     }
     return true;
 }
@@ -405,22 +429,22 @@ bool c_helps(const std::string &)
     return true;
 }
 
-// "" or what is wrong with `body` as topic's entry in the help file `text`.
-std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
+// "" or what is wrong with `body` as topic's entry.
+std::string entrycheck(const std::string &topic, const std::vector<std::string> &body)
 {
     std::string msg;
     std::vector<std::string> w;
-    return helpcheck(helpsplit(text), topic, body, &msg, &w) ? std::string() : msg;
+    return helpcheck(topic, body, &msg, &w) ? std::string() : msg;
 }
 
 // The entry as the builder leaves it in $EDITOR; false: given up.
-bool entry_byeditor(const std::string &text, const std::string &topic, std::vector<std::string> &body)
+bool entry_byeditor(const std::string &topic, std::vector<std::string> &body)
 {
     std::string t;
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, editedlines(s)); }, given);
+    edit_text(t, [&topic](const std::string &s) { return entrycheck(topic, editedlines(s)); }, given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
     body = editedlines(t);
@@ -428,17 +452,17 @@ bool entry_byeditor(const std::string &text, const std::string &topic, std::vect
 }
 
 // The entry typed line by line, up to a line holding only ".".
-bool entry_bylines(const std::string &text, const std::string &topic, bool fresh, std::vector<std::string> &body)
+bool entry_bylines(const std::string &topic, bool fresh, std::vector<std::string> &body)
 {
     if (!ed.script) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
-            say("  | %s\n", body[k].c_str());
+            verbatim("  | %s\n", body[k].c_str());
         say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
     }
-    if (!readlines(body))
+    if (!readlines(body, helpline_check))
         return fail("The input ended before the line holding only \".\": nothing stored.");
-    std::string why = entrycheck(text, topic, body);
+    std::string why = entrycheck(topic, body);
     if (!why.empty())
         return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
     return true;
@@ -464,7 +488,7 @@ bool c_hedit(const std::string &args)
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    bool given = has_editor() ? entry_byeditor(text, topic, body) : entry_bylines(text, topic, fresh, body);
+    bool given = has_editor() ? entry_byeditor(topic, body) : entry_bylines(topic, fresh, body);
     if (!given)
         return false;
     std::string msg;
@@ -476,7 +500,8 @@ bool c_hedit(const std::string &args)
     if (!apply_edit(next, heditline(topic, body), helpasmeant(next, topic, body)))
         return false;
     warn(w);
-    say("%s the help for %s (%zu lines).\n", fresh ? "Added" : "Stored", topic.c_str(), body.size());
+    say("%s the help for %s (%s).\n", fresh ? "Added" : "Stored", topic.c_str(),
+        plural((long long)body.size(), "line", "lines").c_str());
     return true;
 }
 
@@ -521,8 +546,26 @@ bool c_map(const std::string &args)
     std::string why = write_mapfile(ed.m.w, ed.here, path);
     if (!why.empty())
         return fail("map: %s.", why.c_str());
-    say("Wrote the map of %d rooms to %s, room %d (here) marked.\n", ed.m.w.nrooms, path.c_str(), ed.here);
+    say("Wrote the map of %s to %s, room %d (here) marked.\n", plural(ed.m.w.nrooms, "room", "rooms").c_str(),
+        path.c_str(), ed.here);
     return true;
+}
+
+// The world as it stands, written plainly into the trial's fresh folder:
+// nothing there outlives the trial, so it needs none of the save's syncs
+// and read-back. "" or the error.
+std::string trial_files(const std::string &dir)
+{
+    for (int f = 0; f < NFILES; f++) {
+        if (!ed_world().f[f])
+            continue;
+        std::string path = dir + "/" + filenames[f];
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && writeall(fd, *ed_world().f[f]);
+        if (fd < 0 || close(fd) != 0 || !ok)
+            return "cannot write the trial's " + std::string(filenames[f]) + ": " + strerror(errno);
+    }
+    return "";
 }
 
 bool c_play(const std::string &args)
@@ -547,24 +590,15 @@ bool c_play(const std::string &args)
     if (!mkdtemp(name.data()))
         return fail("Cannot make a folder for the trial in %s: %s.", base.c_str(), strerror(errno));
     std::string dir = name.data();
-    std::vector<std::pair<int, std::string>> files;
-    for (int f = 0; f < NFILES; f++)
-        if (ed_world().f[f])
-            files.push_back({f, *ed_world().f[f]});
-    std::string why = write_files(dir, files);
+    std::string why = trial_files(dir);
     // The trial's own character, never the builder's player.dat.
-    if (why.empty()) {
-        FILE *p = fopen((dir + "/player.dat").c_str(), "w");
-        std::string pl = trial_player();
-        if (!p || fwrite(pl.data(), 1, pl.size(), p) != pl.size())
-            why = "cannot write the trial's player.dat";
-        if (p && fclose(p) != 0)
-            why = "cannot write the trial's player.dat";
-    }
+    if (why.empty() && !safe_write(dir + "/player.dat", trial_player(), 0644).empty())
+        why = "cannot write the trial's player.dat";
     int status = 0, sig = 0;
     if (why.empty()) {
         say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
             unsaved() ? " (unsaved edits included)" : "", ed.here);
+        page_release();
         std::vector<typedline> lines;
         why = play_game(game, dir, ed.here, &status, &sig, record.empty() ? nullptr : &lines);
         if (why.empty() && !record.empty() && !sig) {

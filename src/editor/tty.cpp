@@ -48,7 +48,9 @@ bool term_open()
     // The first question sets the terminal up: its modes, signals and keys.
     if (!plat_interactive() || !isatty(1))
         return false;
-    for (int s = 1; s < NSIG; s++)
+    // Every signal number a system has (NSIG is not strict POSIX): past the
+    // last, sigismember answers -1.
+    for (int s = 1; s < 129; s++)
         if (sigismember(&caught, s) == 1 && s != SIGINT && s != SIGTSTP && s != SIGCONT && s != SIGWINCH)
             handle(s, ending);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

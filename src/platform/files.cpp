@@ -33,23 +33,25 @@ bool quit_waited()
     return tty::ms_since(quit_seen) >= QUIT_WAIT_MS;
 }
 
-// Waits for an advisory lock on the whole file, so that no game reads or
-// rewrites a text another game is rewriting in place. A wait broken by a
-// signal goes on; once the game must end it goes on only for a moment,
-// then fails with nothing done. A file system that keeps no
-// locks is used as it is.
-bool lockwait(int fd, short type)
+constexpr long LOCK_WAIT_MS = 5000;  // the longest a lock held elsewhere is waited for
+constexpr long LOCK_SAY_MS = 1000;   // from then on the player is told what holds the game up
+constexpr long LOCK_POLL_MS = 20;
+
+// Waits for an advisory lock on the whole file `name`, so that no game
+// reads or rewrites a text another game is rewriting in place. Anyone who
+// may read a file may lock it, so the wait is bounded: once it has taken
+// a moment the player is told, and after a few seconds it fails (errno
+// EAGAIN) with nothing done, as an unreadable file fails. Once the game must
+// end it fails sooner (EINTR). A file system that keeps no locks is used as
+// it is.
+bool lockwait(int fd, short type, const char *name)
 {
     struct flock l = {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
-    while (!tty::sig_quit) {
-        if (fcntl(fd, F_SETLKW, &l) == 0 || errno != EINTR)
-            return true;
-    }
-    // Once the game must end, no wait that only another signal could
-    // break (where no timer signal follows the quit one): the lock is
-    // tried without waiting, for a moment.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool said = false;
     for (;;) {
         if (fcntl(fd, F_SETLK, &l) == 0 || (errno != EACCES && errno != EAGAIN && errno != EINTR))
             return true;
@@ -57,7 +59,18 @@ bool lockwait(int fd, short type)
             errno = EINTR;
             return false;
         }
-        timespec pause = {0, 10 * 1000000L};
+        long waited = tty::ms_since(start);
+        if (waited >= LOCK_WAIT_MS) {
+            errno = EAGAIN;
+            return false;
+        }
+        if (!said && waited >= LOCK_SAY_MS) {
+            said = true;
+            char msg[PATH_MAX + 96];
+            snprintf(msg, sizeof msg, "\nWaiting for another program to let go of %s...\n", name);
+            plat_note(msg);
+        }
+        timespec pause = {0, LOCK_POLL_MS * 1000000L};
         nanosleep(&pause, nullptr);
     }
 }
@@ -75,7 +88,7 @@ FILE *plat_fopen(const char *name, const char *mode)
     if (fd < 0)
         return nullptr;
     // Held until the file is closed.
-    if (reading && !lockwait(fd, F_RDLCK)) {
+    if (reading && !lockwait(fd, F_RDLCK, name)) {
         close(fd);
         return nullptr;
     }
@@ -93,7 +106,7 @@ char save_dir[PATH_MAX];      // the folder that holds it
 char save_base[NAME_MAX + 1]; // its own name in that folder
 char save_scratch[PATH_MAX];  // the scratch file beside it
 bool save_inplace;            // no scratch file: the old file is rewritten where it is
-uint64_t save_rand;           // the clocks' share of the scratch files' names
+uint64_t save_rand;           // the clocks' and the count's share of the scratch files' names
 bool swept;                   // leftovers of killed games were looked for
 
 // dir + "/" + name, or name alone in the current folder (so the calls name
@@ -137,26 +150,43 @@ bool resolve(const char *name)
 constexpr int RANDLEN = 10;  // letters and digits: 62^10 names nobody can foresee
 
 // The random part of a scratch file's name, as mkstemp makes one: from the
-// system's random source `src`, or where it gives nothing from the clocks.
-void randpart(int src, char *out)
+// system's random source `src`. The clocks, the process and a count are
+// mixed in where it gives nothing and on every try after the first, so
+// that a source that repeats itself (/dev/zero bound in its place) still
+// gives a new name each try.
+void randpart(int src, uint32_t tries, char *out)
 {
     uint64_t z = 0;
-    if (src < 0 || read(src, &z, sizeof z) != (ssize_t)sizeof z) {
+    bool drawn = src >= 0 && read(src, &z, sizeof z) == (ssize_t)sizeof z;
+    if (!drawn || tries > 0) {
         timespec a, b;
-        clock_gettime(CLOCK_REALTIME, &a);
+        tty::calendar(a);
         clock_gettime(CLOCK_MONOTONIC, &b);
         save_rand += 0x9e3779b97f4a7c15u ^ (uint64_t)a.tv_nsec << 32 ^ (uint64_t)a.tv_sec ^
-                     (uint64_t)b.tv_nsec << 16 ^ (uint64_t)getpid();
+                     (uint64_t)b.tv_nsec << 16 ^ (uint64_t)getpid() << 40 ^ (uint64_t)tries;
         // splitmix64, so that nearby times give unlike names
-        z = save_rand;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        z ^= z >> 31;
+        uint64_t m = save_rand;
+        m = (m ^ (m >> 30)) * 0xbf58476d1ce4e5b9u;
+        m = (m ^ (m >> 27)) * 0x94d049bb133111ebu;
+        z ^= m ^ (m >> 31);
     }
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     for (int i = 0; i < RANDLEN; i++, z /= 62)
         out[i] = digits[z % 62];
     out[RANDLEN] = '\0';
+}
+
+// The system's random source, when it is a device: opened without waiting,
+// so that a FIFO or a file at its name is no source and never blocks a save.
+int randsource()
+{
+    int fd = open("/dev/urandom", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 // A scratch file of this game's own naming: <name>.<pid>.<random>.new (the
@@ -214,10 +244,10 @@ void sweep_leftovers()
 int makescratch()
 {
     int fd = -1;
-    int src = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    for (;;) {
+    int src = randsource();
+    for (uint32_t tries = 0;; tries++) {
         char scratch[NAME_MAX + 1], part[RANDLEN + 1];
-        randpart(src, part);
+        randpart(src, tries, part);
         int n = snprintf(scratch, sizeof scratch, "%s.%ld.%s.new", save_base, (long)getpid(), part);
         if (n >= (int)sizeof scratch || !joinpath(save_scratch, save_dir, scratch)) {
             errno = ENAMETOOLONG;
@@ -269,7 +299,7 @@ FILE *plat_create(const char *name)
         save_inplace = true;
         // Another game rewriting it meanwhile would cut our text short or
         // pad it: the rewrite holds the lock till the file is closed.
-        if (!lockwait(fd, F_WRLCK)) {
+        if (!lockwait(fd, F_WRLCK, save_target)) {
             close(fd);
             return nullptr;
         }

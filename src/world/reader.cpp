@@ -18,6 +18,8 @@ bool rd_open(rdfile *r, const char *name, const char *loss)
     r->line = 1;
     r->pushback = -1;
     r->shifted = false;
+    r->at = 0;
+    r->nul = -1;
     if (!r->f) {
         int e = errno;  // the caller may want to know why
         // Something other than a file in a world's folder is a mistake even
@@ -185,8 +187,19 @@ int rd_longline(rdfile *r, const rdline *l, int at, const char *show, const char
     return 0;
 }
 
+// The NUL byte of the piece just read, told to the checker.
+static void rd_nulnote(rdfile *r, int at)
+{
+    if (r->nul == 0)
+        rd_report(r, at, REPORT_WARNING, "line begins with a NUL byte: the game shows nothing of it");
+    else if (r->nul > 0)
+        rd_report(r, at, REPORT_WARNING,
+                  "NUL byte after character %d: the game shows the line cut short there", r->nul);
+}
+
 void rd_piece(rdfile *r, rdline *l, int at, const char *show, bool shown)
 {
+    rd_nulnote(r, at);
     size_t len = strlen(show);
     bool whole = len > 0 && show[len - 1] == '\n';
     bool marker = show[0] == '~' || show[0] == '_';
@@ -201,14 +214,15 @@ void rd_piece(rdfile *r, rdline *l, int at, const char *show, bool shown)
     if (whole && l->shown)
         rd_linewidth(r, at, l->width);
     l->contsep = l->cont ? l->contsep : show[0] == '~';
-    // A piece that begins with a NUL byte is taken as a whole line.
-    l->cont = len > 0 && !whole;
+    // A piece that begins with a NUL byte is taken as a whole line, and so
+    // is one cut short by a NUL: the file's next line is a line of its own.
+    l->cont = len > 0 && !whole && r->nul < 0;
 }
 
 int rd_peekend(rdfile *r)
 {
     // Read ahead, then put the file back exactly where it was.
-    long at = ftell(r->f);
+    long at = ftell(r->f), taken = r->at;
     int line = r->line, pushback = r->pushback;
     int c = rd_getc(r);
     while (c == ' ' || c == '\t')
@@ -234,6 +248,7 @@ int rd_peekend(rdfile *r)
             what = RD_END_BLANKS;
     }
     fseek(r->f, at, SEEK_SET);
+    r->at = taken;
     r->line = line;
     r->pushback = pushback;
     return what;
@@ -241,7 +256,7 @@ int rd_peekend(rdfile *r)
 
 int rd_peeknumbers(rdfile *r)
 {
-    long at = ftell(r->f);
+    long at = ftell(r->f), taken = r->at;
     int line = r->line, pushback = r->pushback;
     int count = 0;
     bool digit = false;
@@ -250,6 +265,7 @@ int rd_peeknumbers(rdfile *r)
         digit = c >= '0' && c <= '9';
     }
     fseek(r->f, at, SEEK_SET);
+    r->at = taken;
     r->line = line;
     r->pushback = pushback;
     return count;
@@ -269,10 +285,15 @@ int rd_getc(rdfile *r)
         c = r->pushback;
         r->pushback = -1;
     } else {
-        c = getc(r->f);
+        // The stream is the reader's alone: no lock is needed, and the
+        // unlocked form is inlined, which counts at hundreds of megabytes.
+        c = getc_unlocked(r->f);
+        r->at += c != EOF;
         if (c == '\r') {
-            int d = getc(r->f);
-            if (d != '\n' && d != EOF)
+            int d = getc_unlocked(r->f);
+            if (d == '\n')
+                r->at++;
+            else if (d != EOF)
                 ungetc(d, r->f);
             c = '\n';
         }
@@ -303,6 +324,9 @@ char *rd_gets(rdfile *r, char *buf, int limit)
             break;
     }
     buf[i] = '\0';
+    // The game's strings end at a NUL byte: what follows it is never shown.
+    int shown = (int)strlen(buf);
+    r->nul = shown < i ? shown : -1;
     return i > 0 ? buf : nullptr;
 }
 
@@ -317,6 +341,8 @@ bool rd_field(rdfile *r, char *buf, int limit, const char *field, const char *ne
         }
         return false;
     }
+    if (field)
+        rd_nulnote(r, at);
     // The old readers drop the last character whatever it is; a line that
     // starts with a NUL has nothing to drop.
     size_t len = strlen(buf);
