@@ -118,6 +118,7 @@ struct state {
     std::string line;      // the command that made it, in its replay form
     int room = 0;          // the room it was made in, as numbered before it
     int after = 0;         // the builder's room once its command was done (-1: not yet)
+    int made[2] = {-1, -1};  // the object and NPC type made last this session, or -1
 };
 struct session {
     std::string dir;           // the world's folder
@@ -149,6 +150,12 @@ const texts &ed_world();
 void history_open(const texts &t);  // the world as loaded: on disk, shown, nothing to undo
 void history_saved();               // the world shown is now the one on disk
 void history_room(int room);        // where the builder stands once the last edit's command is done
+// The object (npcs false) or NPC type made last this session, by index,
+// as of the state shown: undo and redo carry it. -1: none, or it is gone.
+int history_last(bool npcs);
+// Record i was made (onew, mnew), or deleted (made false): the later ones
+// moved down.
+void history_thing(bool npcs, int i, bool made);
 
 // ---- commands ----
 struct command {

@@ -127,6 +127,22 @@ std::string helpline_check(const std::string &l)
     return "";
 }
 
+std::vector<std::string> helpfilled(const std::vector<std::string> &body)
+{
+    size_t n = body.empty() ? 0 : 1;
+    for (; n < body.size(); n++) {
+        const std::string &l = body[n];
+        std::string w = l.substr(0, l.find_first_of(" \t"));
+        // "A" or "I" at the margin begins a pasted sentence, not a heading.
+        if (w.size() < 2 || upper(w) != w || lower(w) == w)
+            break;
+    }
+    std::vector<std::string> out(body.begin(), body.begin() + n);
+    for (const std::string &l : fillparagraphs({body.begin() + n, body.end()}, TEXTMAX, "  "))
+        out.push_back(l);
+    return out;
+}
+
 // The warnings of an entry that the game reads, but not as its writer
 // may think: a line at the margin that help WORD would find.
 static void marginwords(const std::vector<std::string> &body, std::vector<std::string> *warnings)

@@ -570,26 +570,7 @@ std::string checklines(const std::vector<std::string> &lines)
 // blanks into lines of at most 78, one blank line kept between them.
 std::vector<std::string> filled(const std::vector<std::string> &lines)
 {
-    std::vector<std::string> out;
-    std::string para;
-    auto end = [&] {
-        for (const std::string &l : fillwords(para, TEXTMAX))
-            out.push_back(l);
-        para.clear();
-    };
-    for (const std::string &l : lines) {
-        if (!trim(l).empty()) {
-            para += " " + l;
-            continue;
-        }
-        end();
-        if (!out.empty() && !out.back().empty())
-            out.push_back("");
-    }
-    end();
-    while (!out.empty() && out.back().empty())
-        out.pop_back();
-    return out;
+    return fillparagraphs(lines, TEXTMAX, "");
 }
 
 // A room line held to the limits as it is typed.
