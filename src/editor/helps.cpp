@@ -1,7 +1,6 @@
 // help.dat as entries: listed against the short help screen, looked up as
 // the game looks them up, edited, added and deleted.
 #include "editor/records.h"
-#include "tools/check_platform.h"
 #include "world/world.h"
 #include <cctype>
 #include <strings.h>
@@ -84,33 +83,7 @@ int helpfind(const helpfile &h, const std::string &topic)
 
 const std::vector<std::string> &screentopics()
 {
-    // Read off the game's own short screen, so the list is never a copy.
-    static std::vector<std::string> topics;
-    if (!topics.empty())
-        return topics;
-    checkplat_output().clear();
-    checkplat_run(help);
-    std::string s = checkplat_output();
-    size_t at = s.find("topics are:");
-    if (at != std::string::npos) {
-        std::string word;
-        for (size_t i = at + 11; i <= s.size(); i++) {
-            char c = i < s.size() ? s[i] : ',';
-            if (c == ',' || c == ' ' || c == '\n') {
-                if (!word.empty())
-                    topics.push_back(word);
-                word.clear();
-            } else {
-                word += c;
-            }
-        }
-    }
-    size_t q = s.find("type ");
-    if (q != std::string::npos) {
-        size_t e = s.find_first_of(". ", q + 5);
-        topics.push_back(s.substr(q + 5, e - q - 5));
-    }
-    checkplat_output().clear();
+    static const std::vector<std::string> topics(helptopics, helptopics + NHELPTOPICS);
     return topics;
 }
 

@@ -148,5 +148,8 @@ void initnpc();
 void shownpc();
 
 // ---- help ----
+// The topics the short help screen names, then the one its text invites.
+constexpr int NHELPTOPICS = 20;
+extern const char *const helptopics[NHELPTOPICS];
 void help();
 void longhelp();
