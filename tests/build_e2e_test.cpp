@@ -50,24 +50,29 @@ bool same_modes(const termios &a, const termios &b)
            memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// The terminal a test types at: 100 columns by 30 rows, answering the
-// cursor question from what its screen shows, as xterm does.
+// The terminal a test types at, answering the cursor question from what
+// its screen shows, as xterm does.
+struct window {
+    const char *name = "xterm";  // TERM
+    unsigned short cols = 100, rows = 30;
+    std::vector<std::pair<std::string, std::string>> env = {};
+};
+
 struct term {
     pid_t pid = -1;
     int fd = -1;
     std::string seen;
     termios before{};
-    screen scr{100, 30, false};
-    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {},
-         const char *termname = "xterm", std::vector<std::pair<std::string, std::string>> env = {},
-         unsigned short cols = 100)
+    screen scr;
+    term(const std::string &dir, const std::string &editor, std::vector<std::string> args = {}, window w = {})
+        : scr(w.cols, w.rows, false)
     {
-        scr = screen(cols, 30, false);
-        winsize ws = {30, cols, 0, 0};
+        winsize ws = {w.rows, w.cols, 0, 0};
         pid = forkpty(&fd, nullptr, nullptr, &ws);
         if (pid == 0) {
-            setenv("TERM", termname, 1);
-            for (const auto &[k, v] : env)
+            setenv("TERM", w.name, 1);
+            setenv("PAGER", "cat", 1);  // no pager unless a test names one
+            for (const auto &[k, v] : w.env)
                 setenv(k.c_str(), v.c_str(), 1);
             unsetenv("VISUAL");
             if (editor.empty())
@@ -106,6 +111,15 @@ struct term {
             }
         }
         return false;
+    }
+    // What was shown, the editor's wrapped lines joined again.
+    std::string said() const
+    {
+        std::string s;
+        for (size_t i = 0; i < seen.size(); i++)
+            if (seen.compare(i, 2, "\r\n") != 0)
+                s += seen[i];
+        return unwrapped(s, (size_t)scr.cols);
     }
     void show(std::string s)
     {
@@ -215,15 +229,60 @@ TEST(BuildTerminal, AFailedEditorKeepsTheTextAndStoresNothing)
     ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
     t.type("desc\r");
     ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
-    ASSERT_TRUE(t.wait_for(".txt."));
-    size_t at = t.seen.find("your text stays in ") + 19;
-    std::string path = t.seen.substr(at, t.seen.find(".txt.", at) + 4 - at);
+    ASSERT_TRUE(t.wait_for(" takes it back."));
+    std::string said = t.said();
+    size_t at = said.find("your text stays in ") + 19;
+    std::string path = said.substr(at, said.find(".txt;", at) + 4 - at);
     EXPECT_EQ(read_file(path), "my long careful text\n");
     t.type("quit\r");
     EXPECT_EQ(t.finish(), 0);
     EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nIts text.\n~\nRoom 2.\nIts text.\n~\n_\n");
     fs::remove_all(d);
     fs::remove(ed);
+}
+
+// $EDITOR holds a command line, as for git commit: options, and a path
+// with blanks in quotes; an editor that removes the file is not told the
+// text stays there.
+TEST(BuildTerminal, TheEditorVariableIsACommandLine)
+{
+    struct tcase {
+        const char *name;
+        const char *body;     // the editor script
+        bool quoted;          // its path has a blank and is given in quotes
+        const char *options;  // after its path
+        const char *said;
+    } cases[] = {
+        {"options", "[ \"$1\" = --wait ] && printf 'A wheel.\\n' > \"$2\"", false, " --wait",
+         "The text of room 1 is stored."},
+        {"a path with a blank", "printf 'A wheel.\\n' > \"$1\"", true, "", "The text of room 1 is stored."},
+        {"the file removed", "rm \"$1\"", false, "", "left no file"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string d = world();
+        std::string folder = d + ".bin dir";
+        fs::create_directory(folder);
+        std::string ed = folder + "/my editor";
+        std::ofstream(ed) << "#!/bin/sh\n" << c.body << "\n";
+        fs::permissions(ed, fs::perms::owner_all);
+        if (!c.quoted) {
+            fs::rename(ed, folder + "/ed");
+            ed = folder + "/ed";
+        }
+        // Blanks only in the quoted case; the plain path is quoted anyway
+        // for the folder's own blank.
+        term t(d, "'" + ed + "'" + c.options);
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("desc\r");
+        ASSERT_TRUE(t.wait_for(c.said));
+        EXPECT_EQ(t.seen.find("stays there"), std::string::npos);
+        t.type("quit\r");
+        t.type("y\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+        fs::remove_all(folder);
+    }
 }
 
 TEST(BuildTerminal, TheKeysEditTheLineAndUpRecallsIt)
@@ -285,10 +344,10 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     EXPECT_EQ(status, sig == 0 ? 0 : 128 + sig);
     // The edit was journalled before it took effect: the next start offers it.
     term again(d, "");
-    ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edits"));
+    ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edit."));
     ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
     again.type("y\r");
-    ASSERT_TRUE(again.wait_for("Replayed 1 edits"));
+    ASSERT_TRUE(again.wait_for("Replayed 1 edit; it is not saved yet."));
     again.type("save\rquit\r");
     EXPECT_EQ(again.finish(), 0);
     EXPECT_NE(read_file(d + "/room.dat").find("Loft."), std::string::npos);
@@ -371,7 +430,7 @@ TEST(EditorKeys, ALongLineWrapsOrSlides)
     const std::string prompt = "build 1 Room 1> ";
     for (bool dumb : {false, true}) {
         std::string d = world();
-        term t(d, "", {}, dumb ? "dumb" : "xterm");
+        term t(d, "", {}, {dumb ? "dumb" : "xterm"});
         ASSERT_TRUE(t.wait_for(prompt));
         t.type(line);
         ASSERT_TRUE(t.wait_for("w39"));
@@ -406,7 +465,7 @@ TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
     for (unsigned short cols : {80, 40}) {
         SCOPED_TRACE(cols);
         std::string d = world();
-        term t(d, "", {}, "dumb", {}, cols);
+        term t(d, "", {}, {"dumb", cols, 30});
         ASSERT_TRUE(t.wait_for(prompt));
         size_t from = t.seen.size();
         for (char ch : line)
@@ -417,8 +476,8 @@ TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
         EXPECT_LE(typed.size() - backs, 3u * 55) << typed;
         EXPECT_LE(backs, 3u * 55) << typed;
         t.type("\r");
-        ASSERT_TRUE(t.wait_for("Room 1 is now: " + name + "\r\n")) << t.seen;
         ASSERT_TRUE(t.wait_for("build 1 The long")) << t.seen;
+        EXPECT_NE(t.said().find("Room 1 is now: " + name + "\n"), std::string::npos) << t.said();
         t.type(line + std::string(30, '\b') + "xyz.");
         ASSERT_TRUE(t.wait_for("xyz."));
         // The prompt names the room by its new name now, over two rows at 40.
@@ -427,11 +486,172 @@ TEST(EditorKeys, EachKeyOnADumbTerminalWritesAFewCharacters)
         ASSERT_NE(end, std::string::npos) << t.scr.text();
         EXPECT_NE((line.substr(0, 25) + "xyz.").find(row.substr(end + 2)), std::string::npos) << t.scr.text();
         t.type("\r");
-        ASSERT_TRUE(t.wait_for("Room 1 is now: " + line.substr(5, 20) + "xyz.\r\n")) << t.seen;
+        ASSERT_TRUE(t.wait_for("build 1 The long hall")) << t.seen;
+        EXPECT_NE(t.said().find("Room 1 is now: " + line.substr(5, 20) + "xyz.\n"), std::string::npos) << t.said();
         t.type("quit\ry\r");
         EXPECT_EQ(t.finish(), 0);
         fs::remove_all(d);
     }
+}
+
+// ---- what the builder reads ----
+
+std::vector<std::string> words_of(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// The editor's own lines are wrapped at blanks to the window, never
+// mid-word, with the continuation rows indented.
+TEST(EditorScreen, MessagesWrapAtWords)
+{
+    for (unsigned short cols : {80, 40}) {
+        std::string d = world();
+        term t(d, "", {}, {"xterm", cols, 30});
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("unlink east\r");
+        ASSERT_TRUE(t.wait_for("unlink east\r\n"));
+        size_t from = t.mark;
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        std::string said = t.seen.substr(from, t.mark - from - strlen("build 1 Room 1> "));
+        int r = t.scr.r;
+        std::string rows;
+        int wrapped = 0;
+        while (--r >= 0 && t.scr.row(r).rfind("build 1 Room 1> unlink east", 0) != 0) {
+            std::string row = t.scr.row(r);
+            EXPECT_LE(row.size(), (size_t)cols) << row;
+            wrapped += row.rfind("  ", 0) == 0;
+            rows = row + "\n" + rows;
+        }
+        ASSERT_GE(r, 0) << t.scr.text();
+        EXPECT_GT(wrapped, 0) << rows;
+        // Each word on the screen is whole: as many, and the same, as were said.
+        EXPECT_EQ(words_of(rows), words_of(said)) << rows;
+        t.type("quit\ry\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove_all(d);
+    }
+}
+
+// An editor given as $PAGER: it keeps what it was given, and that it ran.
+std::string pager_script(const std::string &dir)
+{
+    std::string p = dir + ".pager";
+    std::ofstream(p) << "#!/bin/sh\ncat > " << dir << ".paged\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+// At the terminal, output taller than the screen goes through $PAGER;
+// a short answer does not, nor anything in a script or a pipe.
+TEST(EditorScreen, LongOutputGoesThroughThePager)
+{
+    std::string d = world();
+    std::string pager = pager_script(d);
+    std::string paged = d + ".paged";
+    {
+        term t(d, "", {}, {"xterm", 80, 24, {{"PAGER", pager}}});
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("status\r");
+        ASSERT_TRUE(t.wait_for("Everything is saved."));
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        EXPECT_FALSE(fs::exists(paged)) << "a short answer is printed";
+        t.type("help\r");
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        EXPECT_NE(read_file(paged).find("Commands (help COMMAND tells more):"), std::string::npos);
+        EXPECT_EQ(t.seen.find("Commands (help COMMAND tells more):"), std::string::npos);
+        fs::remove(paged);
+        for (int i = 0; i < 8; i++)
+            t.type("dig up Loft " + std::to_string(i) + ".\r");
+        ASSERT_TRUE(t.wait_for("build 10 Loft 7> "));
+        t.type("diff\r");
+        ASSERT_TRUE(t.wait_for("build 10 Loft 7> "));
+        EXPECT_NE(read_file(paged).find("+++ room.dat (now)"), std::string::npos);
+        t.type("quit\ry\r");
+        EXPECT_EQ(t.finish(), 0);
+        fs::remove(paged);
+    }
+    // A script, and a terminal's commands printed into a pipe.
+    std::string run = "cd " + d + " && PAGER=" + pager + " " ORLESK_BUILD " . ";
+    EXPECT_EQ(system((run + "< /dev/null >/dev/null <<'EOF'\nhelp\nEOF").c_str()), 0);
+    EXPECT_FALSE(fs::exists(paged));
+    fs::remove_all(d);
+    fs::remove(pager);
+}
+
+
+// ---- texts typed line by line ----
+
+struct typed_case {
+    const char *name;
+    std::string command, first, last;  // the lines around the long one
+    std::string refused;               // the message for the long one
+    std::string done;
+};
+
+class TypedText : public ::testing::TestWithParam<typed_case> {};
+
+// One over-long line among three is refused at once and typed again; the
+// other two are kept.
+TEST_P(TypedText, ALongLineIsAskedAgain)
+{
+    const typed_case &c = GetParam();
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type(c.command + "\r");
+    ASSERT_TRUE(t.wait_for("\r\n| "));
+    t.type(c.first + "\r");
+    ASSERT_TRUE(t.wait_for("| "));
+    t.type(std::string(79, 'x') + "\r");
+    ASSERT_TRUE(t.wait_for("kept).\r\n| "));
+    EXPECT_NE(t.said().find(c.refused + "; type it again"), std::string::npos) << t.said();
+    t.type("the middle one\r" + c.last + "\r.\r");
+    ASSERT_TRUE(t.wait_for(c.done)) << t.seen;
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    std::string file = read_file(d + (c.command == "desc" ? "/room.dat" : "/help.dat"));
+    EXPECT_NE(file.find(c.first + "\nthe middle one\n" + c.last + "\n~"), std::string::npos) << file;
+    EXPECT_EQ(file.find("xxx"), std::string::npos);
+    fs::remove_all(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TypedText,
+    ::testing::Values(typed_case{"desc", "desc", "The first line.", "The last line.",
+                                 "Line 2 of the text: 79 characters, more than the 78 a line holds: break it in two",
+                                 "The text of room 1 is stored."},
+                      typed_case{"hedit", "hedit wade", "WADE", " You wade.",
+                                 "Line 2 holds 79 characters; the game reads at most 78: shorten it or break it in two",
+                                 "Added the help for wade (3 lines)."}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// A text left by a failed editor is taken back with the command its
+// message names.
+TEST(TypedText, ATextLeftByTheEditorIsTakenBack)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "echo 'my long careful text' > \"$1\"; exit 1");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc\r");
+    ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
+    ASSERT_TRUE(t.wait_for(" takes it back."));
+    std::string said = t.said();
+    size_t at = said.find("; desc from ") + 2;
+    std::string take = said.substr(at, said.find(" takes it back.", at) - at);
+    t.type(take + "\r");
+    ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(read_file(d + "/room.dat"), "~\nRoom 1.\nmy long careful text\n~\nRoom 2.\nIts text.\n~\n_\n");
+    EXPECT_FALSE(fs::exists(take.substr(10))) << "the scratch file goes once its text is stored";
+    fs::remove_all(d);
+    fs::remove(ed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -227,11 +228,11 @@ TEST_P(RoundTrip, DigKeepsTheOtherRooms)
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, n + 1);
     for (int q = 1; q <= n; q++) {
-        EXPECT_EQ(m.body[q], before.body[q]) << q;
+        EXPECT_EQ(bodytext(m.body[q]), bodytext(before.body[q])) << q;
         for (int k = 1; k <= 6; k++)
             EXPECT_EQ(m.w.exits[q][k], q == 1 && k == free ? n + 1 : before.w.exits[q][k]) << q << " " << k;
     }
-    EXPECT_EQ(m.body[n + 1], "A dug room.\n");
+    EXPECT_EQ(bodytext(m.body[n + 1]), "A dug room.\n");
     // The new lines end as the file's lines do; everything before them is kept.
     std::string room = read_file(d + "/room.dat");
     std::string nl = eol_of(f["room.dat"]);
@@ -275,7 +276,7 @@ const effect effects[] = {
          ASSERT_EQ(m.w.nrooms, 5);
          EXPECT_EQ(m.w.exits[4][1], 5);
          EXPECT_EQ(m.w.exits[5][2], 4);
-         EXPECT_EQ(m.body[5], "The tower.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "The tower.\n");
      }},
     {"dig_walks_there", "dig up Loft.\ndig east Attic.", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 6);
@@ -288,18 +289,18 @@ const effect effects[] = {
          EXPECT_EQ(m.w.exits[4][6], 5);
          EXPECT_EQ(m.w.exits[5], std::vector<int>({0, 0, 0, 0, 0, 1, 0}));
          EXPECT_EQ(m.w.note[4], " one-way: down to 5");
-         EXPECT_EQ(m.body[5], "A slide.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A slide.\n");
          EXPECT_NE(f.at("room.dat").find("~ one-way: down to 5\n"), std::string::npos);
      }},
     {"dig_one_way_unnamed", "goto 4\ndig north one-way\nlink south 4", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[5], "A new room.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A new room.\n");
          EXPECT_EQ(m.w.note[4], "");
      }},
     {"name", "goto 3\nname The third room.", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[3], "The third room.\nIts text.\n");
+         EXPECT_EQ(bodytext(m.body[3]), "The third room.\nIts text.\n");
      }},
     {"desc", "goto 2\ndesc\nFirst line of text.\n\n..dotted\n.", [](const meaning &m, const files &) {
-         EXPECT_EQ(m.body[2], "Room 2.\nFirst line of text.\n\n.dotted\n");
+         EXPECT_EQ(bodytext(m.body[2]), "Room 2.\nFirst line of text.\n\n.dotted\n");
      }},
     {"note", "goto 2\nnote the second room", [](const meaning &m, const files &f) {
          EXPECT_EQ(m.w.note[2], " the second room");
@@ -335,14 +336,14 @@ const effect effects[] = {
      }},
     {"delroom", "goto 1\nlink north 4\ngoto 3\ndelroom\ngoto 2\nlink east 3", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 3);
-         EXPECT_EQ(m.body[3], "Room 4.\nIts text.\n");
+         EXPECT_EQ(bodytext(m.body[3]), "Room 4.\nIts text.\n");
          EXPECT_EQ(m.w.exits[1][1], 3);
          EXPECT_EQ(m.w.exits[2][4], 3);
          EXPECT_EQ(m.w.exits[3][3], 2);
      }},
     {"undo_redo", "dig up A.\nname B.\nundo\nundo\nredo", [](const meaning &m, const files &) {
          ASSERT_EQ(m.w.nrooms, 5);
-         EXPECT_EQ(m.body[5], "A.\n");
+         EXPECT_EQ(bodytext(m.body[5]), "A.\n");
      }},
 };
 
@@ -372,7 +373,7 @@ TEST(Delroom, RenumbersEveryFileOfAFiftyRoomWorld)
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 49);
     for (int q = 1; q <= 49; q++)
-        EXPECT_EQ(m.body[q], before.body[q < 25 ? q : q + 1]) << q;
+        EXPECT_EQ(bodytext(m.body[q]), bodytext(before.body[q < 25 ? q : q + 1])) << q;
     EXPECT_EQ(m.w.exits[24][4], 0);  // into the deleted room
     EXPECT_EQ(m.w.exits[25][3], 0);
     EXPECT_EQ(m.w.exits[25][4], 26);  // old 26 east to 27
@@ -484,7 +485,7 @@ TEST(Limits, ARoomLineHolds78Characters)
     std::string d = make_dir(row_world(3));
     result r = build(d, "goto 2\nname " + l78 + "\ndesc\n" + l78 + "\n.\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readback(d).body[2], l78 + "\n" + l78 + "\n");
+    EXPECT_EQ(bodytext(readback(d).body[2]), l78 + "\n" + l78 + "\n");
     r = build(d, "goto 2\nname " + l79 + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("79 characters, more than the 78 a line holds: break it in two"), std::string::npos);
@@ -699,6 +700,7 @@ TEST(Check, AnEditShowsTheWarningItCausesAtOnce)
     std::string d = make_dir(row_world(3));
     result r = build(d, "goto 2\nunlink east one-way\nnote the hall\ncheck\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    r.out = unwrapped(r.out);
     std::string warn = "ways.dat:3: warning: the west exit of room 3 leads to room 2, which has no way back";
     // Once after the edit that causes it, once in the whole report; not after the note.
     size_t first = r.out.find(warn);
@@ -745,7 +747,7 @@ TEST(Save, AFileChangedOnDiskIsNotOverwritten)
         std::ofstream(d + "/room.dat", std::ios::binary) << "~\nOverwritten.\n~\n_\n";
         b.send("save!\n");
         EXPECT_EQ(b.finish(), 0) << b.all();
-        EXPECT_EQ(readback(d).body[3], "Third.\nIts text.\n");
+        EXPECT_EQ(bodytext(readback(d).body[3]), "Third.\nIts text.\n");
     }
     fs::remove_all(d);
 }
@@ -792,7 +794,7 @@ void killed_after_twenty(int sig)
     ASSERT_EQ(r.status, 0) << r.err;
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 13);
-    EXPECT_EQ(m.body[13], "Floor 20 renamed.\n");
+    EXPECT_EQ(bodytext(m.body[13]), "Floor 20 renamed.\n");
     EXPECT_EQ(m.w.exits[12][5], 13);
     fs::remove_all(d);
 }
@@ -813,7 +815,7 @@ TEST(Journal, AFailingScriptAfterAReplayKeepsTheReplayedEdits)
     ASSERT_EQ(r.status, 0) << r.err;
     meaning m = readback(d);
     ASSERT_EQ(m.w.nrooms, 4);
-    EXPECT_EQ(m.body[4], "Loft.\n");  // not the failed script's Attic
+    EXPECT_EQ(bodytext(m.body[4]), "Loft.\n");  // not the failed script's Attic
     fs::remove_all(d);
 }
 
@@ -955,7 +957,7 @@ TEST(Save, NewErrorsNeedBangMisreadsNever)
     EXPECT_EQ(load(d), f);
     // The world in the editor no longer what the files would read as.
     meaning shown = ed.m;
-    ed.m.body[2] = "Something else.\n";
+    ed.m.body[2] = bodyof("Something else.\n");
     EXPECT_FALSE(save_world(true));
     EXPECT_EQ(load(d), f);
     EXPECT_EQ(strays(d), 0);
@@ -979,7 +981,7 @@ TEST(Save, ALinkedFileKeepsItsLinkAndItsFileGetsTheText)
     result r = build(d, "goto 2\nname Linked.\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(d + "/room.dat"));
-    EXPECT_EQ(readback(d).body[2], "Linked.\nIts text.\n");
+    EXPECT_EQ(bodytext(readback(d).body[2]), "Linked.\nIts text.\n");
     EXPECT_EQ(fs::status(shared + "/rooms.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(strays(shared), 0);
@@ -998,8 +1000,116 @@ TEST(Save, BackupsKeepSeveralGenerations)
     for (const auto &e : fs::directory_iterator(d + "/.orlesk-build/backup"))
         gens += e.is_directory();
     EXPECT_EQ(gens, 5);
-    EXPECT_EQ(readback(d + "/.orlesk-build/backup/7").body[2], "Name 5.\nIts text.\n");
+    EXPECT_EQ(bodytext(readback(d + "/.orlesk-build/backup/7").body[2]), "Name 5.\nIts text.\n");
     fs::remove_all(d);
 }
+
+
+// ---- texts as paragraphs ----
+
+std::vector<std::string> words_of(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// A paragraph pasted as one long line is stored in lines of at most 78,
+// which the game shows as typed, word for word; a blank line parts two.
+TEST(Paragraphs, DescFillStoresWhatTheGameShows)
+{
+    std::string para;
+    for (int i = 0; para.size() < 400; i++)
+        para += (para.empty() ? "" : " ") + std::string(i % 3 ? "lantern" : "moss,") + std::to_string(i);
+    std::string d = make_dir(row_world(2));
+    result r = build(d, "desc fill\n" + para + "\n\nA second   one.\n.\nlook\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string room = read_file(d + "/room.dat");
+    std::string text = room.substr(room.find("Room 1.\n") + 8);
+    text = text.substr(0, text.find("\n~"));
+    std::istringstream lines(text);
+    int blank = 0, n = 0;
+    for (std::string l; std::getline(lines, l); n++) {
+        EXPECT_LE(l.size(), 78u) << l;
+        blank += l.empty();
+    }
+    EXPECT_GE(n, 7);
+    EXPECT_EQ(blank, 1);
+    // The game's own look, between the brief line and the builder's lines.
+    std::string look = r.out.substr(r.out.find("is stored.\n") + 11);
+    look = look.substr(look.find("Room 1.\n") + 8);
+    look = look.substr(0, look.find("[room 1]"));
+    EXPECT_EQ(words_of(look), words_of(para + " A second one."));
+    fs::remove_all(d);
+}
+
+TEST(Paragraphs, FillMendsTheTextAsItStands)
+{
+    std::string d = make_dir(row_world(2));
+    std::string line(70, 'a');
+    result r = build(d, "desc\n" + line + " x\ny\n.\nfill\nundo\nfill\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(d + "/room.dat").find("Room 1.\n" + line + " x y\n~"), std::string::npos)
+        << read_file(d + "/room.dat");
+    fs::remove_all(d);
+}
+
+
+// ---- advice that is a command ----
+
+struct advice_case {
+    const char *name;
+    std::string ways;     // of three rooms
+    std::string first;    // the command whose answer advises
+    std::string advice;   // where the advised command stands: a pattern with one group
+    std::string after;    // what the output holds once it is typed next
+    bool refused = false; // the first command was refused: it is not run again
+    std::string rooms = "";
+};
+
+class Advice : public ::testing::TestWithParam<advice_case> {};
+
+TEST_P(Advice, TheCommandNamedMendsIt)
+{
+    const advice_case &c = GetParam();
+    files f = row_world(3);
+    if (!c.ways.empty())
+        f["ways.dat"] = c.ways;
+    if (!c.rooms.empty())
+        f["room.dat"] = c.rooms;
+    std::string d = make_dir(f);
+    result r = build(d, c.first + "\n");
+    std::smatch m;
+    std::string out = unwrapped(r.out + r.err);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(c.advice))) << out;
+    std::string named = m[1];
+    result again = build(d, (c.refused ? "" : c.first + "\n") + named + "\ncheck\n", {"--discard"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(unwrapped(again.out).find(c.after), std::string::npos) << named << "\n" << again.out;
+    fs::remove_all(d);
+}
+
+// Room 2's east exit leads to room 3, whose only exit leads to itself.
+const std::string noway = "0,0,0,2,0,0,\n0,0,1,3,0,0,\n0,0,0,0,3,0,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Advice,
+    ::testing::Values(
+        advice_case{"way_back_one_way", noway, "check", "type (@2 link east 3 one-way) if that is meant",
+                    "The checker finds nothing wrong."},
+        advice_case{"way_back_made", noway, "check", "or (@3 link west 2) for a way back",
+                    "The checker finds nothing wrong."},
+        advice_case{"after_an_edit", "", "goto 3\nlink up 3\nunlink west one-way", "type (@2 link east 3 one-way) if",
+                    "The checker finds nothing wrong."},
+        advice_case{"wide_line", "", "check", "type (@2 fill) to break", "The checker finds nothing wrong.", false,
+                    "~\nRoom 1.\nIts text.\n~\nRoom 2.\n" + std::string(40, 'a') + " " + std::string(40, 'b') +
+                        "\n~\nRoom 3.\nIts text.\n~\n_\n"},
+        advice_case{"exit_taken_replace", "", "link east 3", "to replace it type: (link east 3 replace)",
+                    "Linked east from room 1 to 3 (Room 3.), and west back.", true},
+        advice_case{"exit_taken_unlink", "", "link east 3", "\\(or (unlink east) to remove it first\\)",
+                    "Removed the east exit of room 1 to 2 (Room 2.), and its way back west.", true}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -38,3 +38,21 @@ target_compile_definitions(build_play_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:
                                                  ORLESK_CHECK="$<TARGET_FILE:orlesk-check>")
 add_dependencies(build_play_tests orlesk orlesk-build orlesk-check)
 gtest_discover_tests(build_play_tests NO_PRETTY_VALUES)
+
+# At the scale of its files: the benchmark's table on a small generated
+# world, and edits made by parts beside the whole re-read they stand for.
+add_test(NAME build_scale_bench COMMAND sh ${CMAKE_SOURCE_DIR}/tests/build_scale_smoke.sh ${CMAKE_SOURCE_DIR}
+                                        $<TARGET_FILE:orlesk-build>)
+set_tests_properties(build_scale_bench PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+add_executable(build_scale_tests tests/build_scale_test.cpp)
+target_link_libraries(build_scale_tests orlesk_fixture orlesk_editor GTest::gtest_main)
+target_compile_definitions(build_scale_tests PRIVATE ORLESK_DATA="${CMAKE_SOURCE_DIR}/data")
+gtest_discover_tests(build_scale_tests NO_PRETTY_VALUES)
+
+# Nothing journalled lost, nothing written outside the world: in-process
+# sessions, faults and kills swept through the editor's table of file calls.
+add_executable(build_trust_tests tests/build_trust_test.cpp)
+target_link_libraries(build_trust_tests orlesk_fixture orlesk_editor GTest::gtest_main)
+target_compile_definitions(build_trust_tests PRIVATE ORLESK_BUILD="$<TARGET_FILE:orlesk-build>")
+add_dependencies(build_trust_tests orlesk-build)
+gtest_discover_tests(build_trust_tests NO_PRETTY_VALUES)

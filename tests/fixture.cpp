@@ -109,6 +109,37 @@ std::string crlf(const std::string &s, const char *end)
     return r;
 }
 
+// A row continues the one before when it is indented two blanks more and
+// its first word would not have fitted there.
+std::string unwrapped(const std::string &s, size_t width)
+{
+    std::vector<std::string> rows;
+    std::vector<size_t> was;  // each row's own length, before what joined it
+    size_t i = 0;
+    for (;;) {
+        size_t end = s.find('\n', i);
+        std::string line = s.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        size_t own = line.find_first_not_of(' ');
+        size_t lead = rows.empty() ? std::string::npos : rows.back().find_first_not_of(' ');
+        size_t word = own == std::string::npos ? 0 : line.find(' ', own) - own;
+        if (end != std::string::npos && lead != std::string::npos && own == lead + 2 &&
+            was.back() + 1 + std::min(word, line.size() - own) > width) {
+            rows.back() += " " + line.substr(own);
+            was.back() = line.size();
+        } else {
+            rows.push_back(line);
+            was.push_back(line.size());
+        }
+        if (end == std::string::npos)
+            break;
+        i = end + 1;
+    }
+    std::string r;
+    for (size_t k = 0; k < rows.size(); k++)
+        r += rows[k] + (k + 1 < rows.size() ? "\n" : "");
+    return r;
+}
+
 std::string plain(const std::string &s)
 {
     std::string r;

@@ -43,6 +43,8 @@ std::string npcfile(const std::vector<nd> &v);
 
 // Every "\n" of s as `end`.
 std::string crlf(const std::string &s, const char *end = "\r\n");
+// The editor's output with the lines it wrapped at words joined again.
+std::string unwrapped(const std::string &s, size_t width = 80);
 
 // The text without colour escapes and without the fake's screen markers.
 std::string plain(const std::string &s);

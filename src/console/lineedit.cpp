@@ -179,6 +179,20 @@ static void slide(lineedit *e)
     int d = 0;
     while (d < nv && d < e->nshown && v[d] == e->shown[d])
         d++;
+    int t = e->cur - e->off;
+    if (d == nv && nv >= e->nshown) {
+        // Nothing on the row changes: the cursor alone moves, a character
+        // a column, so an arrow key is not the row's rest spoken again.
+        if (t < e->scol)
+            for (int i = t; i < e->scol; i++)
+                outs("\b");
+        else
+            outwrite(v + e->scol, (size_t)(t - e->scol));
+        e->nshown = nv;
+        e->scol = t;
+        printed(e);
+        return;
+    }
     if (e->scol > d) {
         for (int i = d; i < e->scol; i++)
             outs("\b");
@@ -189,7 +203,6 @@ static void slide(lineedit *e)
     int c = nv;
     for (; c < e->nshown; c++)
         outs(" ");
-    int t = e->cur - e->off;
     if (t < c) {
         for (int i = t; i < c; i++)
             outs("\b");

@@ -255,7 +255,9 @@ bool worn_on(long long w)
     return w >= 1 && w <= 15;
 }
 
-bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg)
+// The slot a builder names (its name, a word for it, or its number): its
+// worn value, or -1 with *msg said.
+long long slotnamed(const std::string &v, std::string *msg)
 {
     std::string l = lower(v);
     long long w = -1;
@@ -268,7 +270,7 @@ bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg
         w = 17;
     if (w < 0 && !l.empty() && isdigit((unsigned char)l[0])) {
         if (!whole(v, 0, 17, &w, msg, "the slot"))
-            return false;
+            return -1;
         if (w == 2 || w == 4 || w == 15) {
             const char *one = w == 2 ? "finger" : w == 4 ? "neck" : "wrist";
             const char *kinds = w == 2 ? "rings" : w == 4 ? "necklaces" : "bracelets";
@@ -276,34 +278,40 @@ bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg
             *msg = "slot " + v + " is the second " + one + " place, which " + kinds + " of slot " +
                    one + " fill by themselves; give it slot " + one + " (a second thing of slot " +
                    v + " would land on " + spill + ")";
-            return false;
+            return -1;
         }
     }
-    if (w < 0) {
+    if (w < 0)
         *msg = "the slot is one of none, finger, neck, body, head, legs, feet, hands, arms, "
                "shield, about, waist, wrist, wielded, held; not \"" + v + "\"";
-        return false;
-    }
-    if (w != 0 && t.num[O_MAGIC] != 0) {
-        *msg = "it is a scroll, and scrolls are not equipped: set scroll none first";
-        return false;
-    }
-    if ((w == 16 || w == 17) && t.num[O_AC] != 0) {
-        *msg = std::string("a ") + (w == 16 ? "wielded" : "held") + " thing gives no armour, "
+    return w;
+}
+
+// Whether the thing's other fields let it go to slot w: "" or what to set first.
+std::string slotfits(const record &t, long long w)
+{
+    if (w != 0 && t.num[O_MAGIC] != 0)
+        return "it is a scroll, and scrolls are not equipped: set scroll none first";
+    if ((w == 16 || w == 17) && t.num[O_AC] != 0)
+        return std::string("a ") + (w == 16 ? "wielded" : "held") + " thing gives no armour, "
                "and removing it would change the player's armour class: set armour 0 first";
-        return false;
-    }
-    if (w == 17 && t.num[O_DAMROLL] != 0) {
-        *msg = "a held thing adds no bonus, and removing it would take one away: set bonus 0 "
-               "first";
-        return false;
-    }
-    if (t.num[O_WORN] == 16 && worn_on(w) && (t.num[O_HITROLL] != 0 || t.num[O_DAMROLL] != 0)) {
-        *msg = "its dice " + num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]) +
+    if (w == 17 && t.num[O_DAMROLL] != 0)
+        return "a held thing adds no bonus, and removing it would take one away: set bonus 0 first";
+    if (t.num[O_WORN] == 16 && worn_on(w) && (t.num[O_HITROLL] != 0 || t.num[O_DAMROLL] != 0))
+        return "its dice " + num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]) +
                " would count as a bonus of " + num(t.num[O_DAMROLL]) + " when worn: set dice "
                "0d0 first";
+    return "";
+}
+
+bool setslot(record &t, const std::string &v, const fieldctx &, std::string *msg)
+{
+    long long w = slotnamed(v, msg);
+    if (w < 0)
         return false;
-    }
+    *msg = slotfits(t, w);
+    if (!msg->empty())
+        return false;
     t.num[O_WORN] = w;
     return true;
 }
@@ -613,7 +621,7 @@ const std::vector<field> &npcfields()
     return l;
 }
 
-const field *findfield(bool npcs, const std::string &name, std::string *msg)
+const field *findfield(bool npcs, const std::string &name, std::string *msg, bool whole)
 {
     const std::vector<field> &list = npcs ? npcfields() : objfields();
     std::string l = lower(name);
@@ -635,7 +643,7 @@ const field *findfield(bool npcs, const std::string &name, std::string *msg)
     for (const field &f : list) {
         if (l == f.name)
             return &f;
-        if (!l.empty() && std::string(f.name).compare(0, l.size(), l) == 0) {
+        if (!whole && !l.empty() && std::string(f.name).compare(0, l.size(), l) == 0) {
             hit = &f;
             hits++;
         }

@@ -140,8 +140,53 @@ std::string helplist(const helpfile &h)
     return out;
 }
 
-bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<std::string> &body,
-               std::string *msg, std::vector<std::string> *warnings)
+std::string helpline_check(const std::string &l)
+{
+    if (l.size() > TEXTMAX)
+        return "holds " + num((long long)l.size()) + " characters; the game reads at most 78: "
+               "shorten it or break it in two";
+    if (!l.empty() && (l[0] == '~' || l[0] == '_'))
+        return "begins with \"" + l.substr(0, 1) + "\", which " +
+               (l[0] == '~' ? "ends the entry" : "ends the help file") + ": indent it by a blank";
+    for (unsigned char c : l)
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return "holds a control character: type it as plain text";
+    return "";
+}
+
+std::vector<std::string> helpfilled(const std::vector<std::string> &body)
+{
+    size_t n = body.empty() ? 0 : 1;
+    for (; n < body.size(); n++) {
+        const std::string &l = body[n];
+        std::string w = l.substr(0, l.find_first_of(" \t"));
+        // "A" or "I" at the margin begins a pasted sentence, not a heading.
+        if (w.size() < 2 || upper(w) != w || lower(w) == w)
+            break;
+    }
+    std::vector<std::string> out(body.begin(), body.begin() + n);
+    for (const std::string &l : fillparagraphs({body.begin() + n, body.end()}, TEXTMAX, "  "))
+        out.push_back(l);
+    return out;
+}
+
+// The warnings of an entry that the game reads, but not as its writer
+// may think: a line at the margin that help WORD would find.
+static void marginwords(const std::vector<std::string> &body, std::vector<std::string> *warnings)
+{
+    for (size_t i = 1; i < body.size(); i++) {
+        const std::string &l = body[i];
+        if (l.empty() || l[0] == ' ' || l[0] == '\t')
+            continue;
+        std::string w = l.substr(0, l.find_first_of(" \t"));
+        if (upper(w) != w)
+            warnings->push_back("line " + num((long long)i + 1) + " begins with \"" + w +
+                                "\" at the margin: help " + w + " would find it; indent it by a blank");
+    }
+}
+
+bool helpcheck(const std::string &topic, const std::vector<std::string> &body, std::string *msg,
+               std::vector<std::string> *warnings)
 {
     if (topic.empty() || topic.size() > 24) {
         *msg = "a topic has 1 to 24 characters, as the game's topic buffer holds";
@@ -153,46 +198,24 @@ bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<st
         return false;
     }
     for (size_t i = 0; i < body.size(); i++) {
-        const std::string &l = body[i];
-        std::string which = "line " + num((long long)i + 1);
-        if (l.size() > TEXTMAX) {
-            *msg = which + " holds " + num((long long)l.size()) + " characters; the game reads at most 78: "
-                   "shorten it or break it in two";
+        std::string why = helpline_check(body[i]);
+        if (!why.empty()) {
+            *msg = "line " + num((long long)i + 1) + " " + why;
             return false;
         }
-        if (!l.empty() && (l[0] == '~' || l[0] == '_')) {
-            *msg = which + " begins with \"" + l.substr(0, 1) + "\", which " +
-                   (l[0] == '~' ? "ends the entry" : "ends the help file") + ": indent it by a blank";
-            return false;
-        }
-        for (unsigned char c : l)
-            if ((c < 0x20 && c != '\t') || c == 0x7f) {
-                *msg = which + " holds a control character: type it as plain text";
-                return false;
-            }
     }
     // An entry may have several heading lines (GET, then TAKE): one of
-    // them must be what help TOPIC finds.
+    // them must be what help TOPIC finds, by the game's rule (help zz finds ZZZ).
     bool found = false;
     for (const std::string &l : body)
-        found |= heading(l, topic);
+        found |= begins(bare(l), topic);
     if (!found) {
         *msg = "no line begins with the topic, " + upper(topic) + ", so \"help " + topic +
                "\" would not find the entry: begin its heading line with it";
         return false;
     }
-    if (warnings) {
-        for (size_t i = 1; i < body.size(); i++) {
-            const std::string &l = body[i];
-            if (l.empty() || l[0] == ' ' || l[0] == '\t')
-                continue;
-            std::string w = l.substr(0, l.find_first_of(" \t"));
-            if (upper(w) != w)
-                warnings->push_back("line " + num((long long)i + 1) + " begins with \"" + w +
-                                    "\" at the margin: help " + w + " would find it; indent it by a blank");
-        }
-        (void)h;
-    }
+    if (warnings)
+        marginwords(body, warnings);
     return true;
 }
 
@@ -200,7 +223,7 @@ bool help_put(std::string &text, const std::string &topic, const std::vector<std
               std::string *msg, std::vector<std::string> *warnings)
 {
     helpfile h = helpsplit(text);
-    if (!helpcheck(h, topic, body, msg, warnings))
+    if (!helpcheck(topic, body, msg, warnings))
         return false;
     std::vector<std::string> lines;
     for (const std::string &b : body)

@@ -2,6 +2,7 @@
 // through commands typed at a terminal or read from a script.
 #include "editor/editor.h"
 #include "editor/outside.h"
+#include "editor/text.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,14 +99,14 @@ void pending(int mode)
         edits += l.size() > 0 && (l[0] == '@' || l == "undo" || l == "redo");
     if (mode == 0 && ed.script) {
         fprintf(stderr,
-                "orlesk-build: %d unsaved edits of an earlier session wait in %s/journal; start "
+                "orlesk-build: %s of an earlier session wait in %s/journal; start "
                 "with --replay to replay them or --discard to forget them\n",
-                edits, tooldir(ed.dir).c_str());
+                plural(edits, "unsaved edit", "unsaved edits").c_str(), tooldir(ed.dir).c_str());
         exit(1);
     }
     bool yes = mode == 1;
     if (mode == 0) {
-        say("An earlier session ended with %d unsaved edits%s.\n", edits,
+        say("An earlier session ended with %s%s.\n", plural(edits, "unsaved edit", "unsaved edits").c_str(),
             same ? "" : ", and the files have changed on disk since it began");
         yes = ask("Replay them?", false);
         if (!yes && !ask("Forget them for good?", false)) {
@@ -119,9 +120,24 @@ void pending(int mode)
     }
     journal_setaside();
     int failed = run_feed(lines);
+    if (failed == 0) {
+        journal_replayed();
+        say("Replayed %s; %s not saved yet.\n", plural(edits, "edit", "edits").c_str(), edits == 1 ? "it is" : "they are");
+        return;
+    }
+    // The builder decides what becomes of edits that did not replay; a
+    // script cannot, so the journal stays as it was.
+    if (ed.script || !ask(std::to_string(failed) + " of the " + std::to_string(edits) +
+                              " edits failed to replay. Go on with the others, dropping those?",
+                          false)) {
+        journal_restore();
+        fprintf(stderr, "orlesk-build: %d of the journal's edits failed to replay; the journal stays as it was in %s/journal\n",
+                failed, tooldir(ed.dir).c_str());
+        exit(1);
+    }
     journal_replayed();
-    say("Replayed %d edits%s; they are not saved yet.\n", edits,
-        failed ? (", " + std::to_string(failed) + " of them failed").c_str() : "");
+    say("Replayed %s, %d of them failed and dropped; the others are not saved yet.\n",
+        plural(edits, "edit", "edits").c_str(), failed);
 }
 // What the command line asks for.
 struct options {
@@ -185,10 +201,16 @@ int openworld()
         fprintf(stderr, "orlesk-build: %s is being edited by another orlesk-build; one at a time\n", ed.dir.c_str());
         return 1;
     }
-    recover_save(ed.dir);
+    std::string own = check_tooldir(ed.dir);
+    if (!own.empty()) {
+        fprintf(stderr, "orlesk-build: %s; move it away first\n", own.c_str());
+        return 1;
+    }
+    if (!recover_save(ed.dir))
+        return 1;
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)
-        fprintf(ok ? stdout : stderr, "%s\n", diagline(d).c_str());
+        fprintf(ok ? stdout : stderr, "%s\n", advised(d).c_str());
     if (!ok) {
         fprintf(stderr, "orlesk-build: the game cannot load the world in %s; mend the files above first\n",
                 ed.dir.c_str());
@@ -203,8 +225,8 @@ void unstored()
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
             if (strncmp(e->d_name, "edit-", 5) == 0)
-                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s\n", tooldir(ed.dir).c_str(),
-                        e->d_name);
+                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from takes it back)\n",
+                        tooldir(ed.dir).c_str(), e->d_name);
         closedir(t);
     }
 }
@@ -216,7 +238,9 @@ bool commands(off_t replayed)
 {
     std::string line;
     while (!ed.quit && readline(prompt(), line, true)) {
+        page_begin();
         run_line(line);
+        page_end();
         if (ed.failed) {
             // A script is its own record: a failed one leaves nothing behind
             // but the earlier session's edits it replayed.

@@ -1,6 +1,7 @@
 // The map as a file: the checker's DOT graph, drawn by Graphviz when asked
 // for a picture.
 #include "editor/outside.h"
+#include "editor/editor.h"
 #include "editor/text.h"
 #include <cerrno>
 #include <cstdio>
@@ -25,16 +26,6 @@ std::string ext(const std::string &path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "";
     return lower(path.substr(dot + 1));
-}
-
-// A scratch file beside path, so that the rename replaces it whole.
-std::string scratch(const std::string &path, int *fd)
-{
-    std::string s = path + ".XXXXXX";
-    std::vector<char> name(s.begin(), s.end());
-    name.push_back('\0');
-    *fd = mkstemp(name.data());
-    return *fd < 0 ? "" : std::string(name.data());
 }
 
 // Writes s to fd and closes it; false when any of it failed.
@@ -99,27 +90,22 @@ std::string write_mapfile(const worldview &w, int here, const std::string &path)
         return "room.dat cannot be read, so there is no map";
     std::ostringstream g;
     write_map(w, g, here);
-    int fd;
-    std::string tmp = scratch(path, &fd);
-    if (tmp.empty())
+    // mkstemp makes the file for its owner alone; a map is for sharing.
+    mode_t mask = umask(0);
+    umask(mask);
+    int mode = (int)(0666 & ~mask);
+    if (e == "dot" || e == "gv")
+        return safe_write(path, g.str(), mode);
+    std::string tmp;
+    int fd = make_scratch(path, tmp);
+    if (fd < 0)
         return "cannot write beside " + path + ": " + strerror(errno);
-    std::string why;
-    if (e == "dot" || e == "gv") {
-        if (!putall(fd, g.str(), true))
-            why = "cannot write " + path + ": " + strerror(errno);
-    } else {
-        close(fd);
-        why = rundot(e, g.str(), tmp);
-    }
-    if (why.empty()) {
-        // mkstemp makes the file for its owner alone; a map is for sharing.
-        mode_t mask = umask(0);
-        umask(mask);
-        chmod(tmp.c_str(), 0666 & ~mask);
-        if (rename(tmp.c_str(), path.c_str()) != 0)
-            why = "cannot write " + path + ": " + strerror(errno);
-    }
+    fchmod(fd, (mode_t)mode);
+    ed_close(fd);
+    std::string why = rundot(e, g.str(), tmp);
+    if (why.empty() && ed_rename(tmp.c_str(), path.c_str()) != 0)
+        why = "cannot write " + path + ": " + strerror(errno);
     if (!why.empty())
-        unlink(tmp.c_str());
+        ed_unlink(tmp.c_str());
     return why;
 }

@@ -43,19 +43,20 @@ struct memopen {
     FILE *f;
     const std::string *text;
     uint64_t serial;
+    bool scratch = false;  // a scratch file of the save, written and compared by the editor
 };
 memopen opened[8];
 int nextslot;
 uint64_t serial[NFILES];  // changes whenever a file's text does
 
-void remember(FILE *f, const std::string *t, uint64_t s)
+void remember(FILE *f, const std::string *t, uint64_t s, bool scratch = false)
 {
     for (memopen &o : opened)
         if (o.f == f)
             o.f = nullptr;
-    if (!f || !t)
+    if (!f || (!t && !scratch))
         return;
-    opened[nextslot] = {f, t, s};
+    opened[nextslot] = {f, t, s, scratch};
     nextslot = (nextslot + 1) % 8;
 }
 
@@ -85,12 +86,42 @@ void edplat_folder(const std::string &dir, const std::array<std::string, NFILES>
     frommem = false;
 }
 
+ftext edplat_text(int f) { return frommem ? mem.f[f] : nullptr; }
+
+namespace {
+struct source {
+    texts mem;
+    bool frommem;
+    std::string folder;
+    std::array<std::string, NFILES> paths;
+} pushed;
+}  // namespace
+
+void edplat_push(const texts &t)
+{
+    pushed = {mem, frommem, folder, paths};
+    edplat_texts(t);
+}
+
+void edplat_pop()
+{
+    if (pushed.frommem) {
+        edplat_texts(pushed.mem);
+    } else {
+        edplat_folder(pushed.folder, pushed.paths);
+        mem = pushed.mem;
+    }
+    pushed = {};
+}
+
 void edplat_show(bool on)
 {
     // What was printed through stdio comes first, and all of it is out
     // before stdio prints again.
-    if (on)
+    if (on) {
+        page_release();
         fflush(stdout);
+    }
     else
         plat_flush();
     show = on;
@@ -158,7 +189,7 @@ FILE *plat_fopen(const char *name, const char *mode)
     FILE *f = fopen(p.c_str(), mode);
     if (f)
         unlocked(f);
-    remember(f, nullptr, 0);
+    remember(f, nullptr, 0, i >= 0 && !paths[i].empty());
     return f;
 }
 
@@ -167,6 +198,14 @@ bool plat_stamp(FILE *f, filestamp *s)
     for (memopen &o : opened) {
         if (o.f != f)
             continue;
+        // The save's own scratch file, just written and compared: the room
+        // index may trust it at once, else the read-back reads the file
+        // from its start for every room. Any change to it still shows.
+        if (o.scratch) {
+            bool ok = stat_stamp(f, s);
+            s->settled = true;
+            return ok;
+        }
         // A text never changes once made, so where it lives says it all.
         memset(s, 0, sizeof *s);
         s->dev = 0xed;

@@ -1,5 +1,6 @@
 // obj.dat and npc.dat as records of lines, and whole edits on them.
 #include "editor/records.h"
+#include "items/items.h"
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -309,11 +310,6 @@ static void setheader(recfile &f)
     f.head = f.head.substr(0, at) + num(n) + f.head.substr(e);
 }
 
-static std::string plural(long long n, const char *one, const char *many)
-{
-    return num(n) + " " + (n == 1 ? one : many);
-}
-
 // Room in f for one more record. "" or why not.
 static std::string roomforone(const recfile &f, bool npcs)
 {
@@ -505,10 +501,13 @@ std::string thing_list(const recfile &f, const std::string &word, const fieldctx
         } else {
             kind = "slot " + slotname(t.num[O_WORN]);
         }
+        // The game's own rule: a fourth synonym "null" keeps it from the player.
+        if (isnull(t.text[T_SYN4].c_str()))
+            kind += f.npcs ? ", cannot be attacked" : ", cannot be taken";
         std::string m;
         std::string start = findfield(f.npcs, "start", &m)->show(t, c);
         // Columns that leave the longest kind ("2 copies, wanders") on the line.
-        auto cut = [](std::string s, size_t n) { return s.size() > n ? s.substr(0, n - 1) + "~" : s; };
+        auto cut = [](std::string s, size_t n) { return s.size() > n ? s.substr(0, n - 3) + "..." : s; };
         snprintf(line, sizeof line, "%3d  %-26s  %-24s  %s\n", f.npcs ? i + 1 : i,
                  cut(t.text[T_SHORT], 26).c_str(), cut(start, 24).c_str(), kind.c_str());
         out += line;

@@ -61,8 +61,9 @@ struct field {
 };
 const std::vector<field> &objfields();
 const std::vector<field> &npcfields();
-// The field named name (a unique beginning will do), or null.
-const field *findfield(bool npcs, const std::string &name, std::string *msg);
+// The field named name (a unique beginning will do, unless whole), or null
+// with *msg said.
+const field *findfield(bool npcs, const std::string &name, std::string *msg, bool whole = false);
 // Sets one field and checks the record as a whole. False, with the message
 // and t unchanged, for a value the game cannot use; warns of what the game
 // accepts but a player would trip over.
@@ -122,8 +123,15 @@ const std::vector<std::string> &screentopics();
 std::string helplist(const helpfile &h);
 // Checks an entry's lines (line ends removed) for topic; the first problem
 // names its line and what to do. Warnings for what the lookup would miss.
-bool helpcheck(const helpfile &h, const std::string &topic, const std::vector<std::string> &body,
-               std::string *msg, std::vector<std::string> *warnings);
+bool helpcheck(const std::string &topic, const std::vector<std::string> &body, std::string *msg,
+               std::vector<std::string> *warnings);
+// One line of an entry held to the help file's rules: "" or what is wrong
+// ("holds 79 characters; ..."), to follow "line N ".
+std::string helpline_check(const std::string &line);
+// An entry as paragraphs: its heading lines kept (the first, and those
+// after it at the margin in capitals), the rest filled to 78 columns,
+// each line indented by two blanks as the game's entries are.
+std::vector<std::string> helpfilled(const std::vector<std::string> &body);
 // Replaces topic's entry with body, or adds it before the end marker.
 bool help_put(std::string &text, const std::string &topic, const std::vector<std::string> &body,
               std::string *msg, std::vector<std::string> *warnings);

@@ -1,12 +1,15 @@
 // Rooms and exits: walking the world, digging, naming, describing, linking
 // and deleting rooms, each edit a change of the files' texts.
 #include "editor/editor.h"
+#include "editor/text.h"
 #include "world/world.h"
 #include "game/state.h"
 #include "console/console.h"
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -314,7 +317,7 @@ bool c_rooms(const std::string &args)
     std::string want = lower(args);
     int shown = 0;
     for (int r = 1; r <= ed.m.w.nrooms; r++) {
-        if (!want.empty() && lower(ed.m.body[r]).find(want) == std::string::npos &&
+        if (!want.empty() && lower(bodytext(ed.m.body[r])).find(want) == std::string::npos &&
             lower(ed.m.w.note[r]).find(want) == std::string::npos)
             continue;
         say("%4d  %-44.44s %s\n", r, brief_of(r).c_str(), exitsummary(r).c_str());
@@ -364,7 +367,7 @@ bool candig(int here, int k)
         return fail("The world holds %d rooms, the most there can be: the exit value 200 means the void, "
                     "so there is no room 200.", n);
     if (v.exits[here][k] != NOEXIT)
-        return fail("The %s exit of room %d already leads to %s; dig another way, or unlink %s first.",
+        return fail("The %s exit of room %d already leads to %s; dig another way, or type unlink %s first.",
                     dirs[k].name, here, roomname(v.exits[here][k]).c_str(), dirs[k].name);
     if (v.sepline[n + 1] == 0)
         return fail("Not done: the last room of room.dat is not closed by a separator line (type check).");
@@ -445,7 +448,7 @@ bool c_dig(const std::string &args)
         if (!oneway)
             want.w.exits[n + 1][dirs[k].opposite] = here;
         want.w.note = notes;
-        want.body.push_back(brief + "\n");
+        want.body.push_back(bodyof(brief + "\n"));
         return differs(want, after);
     });
     if (ok && oneway)
@@ -465,6 +468,23 @@ void textlines(int r, int &first, int &end)
     end = ed.m.w.sepline[r + 1];
 }
 
+// Where room r's text lines lie in room.dat as it stands, bytes [a, b):
+// the room index's span, when each end begins a line. It spares indexing
+// every line of a file of hundreds of megabytes; false: count the lines.
+static bool textbytes(int r, size_t &a, size_t &b)
+{
+    const ftext &t = ed_world().f[F_ROOM];
+    if (!t || ed.m.rooms != t || r < 1 || r >= (int)ed.m.span.size() || ed.m.span[r].first < 0)
+        return false;
+    a = (size_t)ed.m.span[r].first;
+    b = (size_t)ed.m.span[r].second;
+    const std::string &s = *t;
+    auto begins = [&s](size_t i) {
+        return i == 0 || s[i - 1] == '\n' || (s[i - 1] == '\r' && (i >= s.size() || s[i] != '\n'));
+    };
+    return a <= b && b <= s.size() && begins(a) && begins(b);
+}
+
 bool settext(int r, const std::vector<std::string> &lines, const std::string &line, const std::string &done)
 {
     int first, end;
@@ -478,10 +498,20 @@ bool settext(int r, const std::vector<std::string> &lines, const std::string &li
         with += l + nl;
         body += l + "\n";
     }
-    next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
+    size_t a, b;
+    if (textbytes(r, a, b)) {
+        std::string t;
+        t.reserve(rt.size() - (b - a) + with.size());
+        t.append(rt, 0, a);
+        t += with;
+        t.append(rt, b, std::string::npos);
+        next.f[F_ROOM] = maketext(std::move(t));
+    } else {
+        next.f[F_ROOM] = maketext(splice_lines(rt, linestarts(rt), first, end, with));
+    }
     bool ok = apply_edit(next, line, [=](const meaning &before, const meaning &after) {
         meaning want = before;
-        want.body[r] = body;
+        want.body[r] = bodyof(body);
         return differs(want, after);
     });
     if (ok)
@@ -494,8 +524,16 @@ std::vector<std::string> rawlines(int r)
     int first, end;
     textlines(r, first, end);
     const std::string &rt = text_of(ed_world(), F_ROOM);
-    std::vector<size_t> ls = linestarts(rt);
     std::vector<std::string> out;
+    size_t a, b;
+    if (textbytes(r, a, b)) {
+        std::string t = rt.substr(a, b - a);
+        std::vector<size_t> ls = linestarts(t);
+        for (int i = 1; i <= nlines(ls); i++)
+            out.push_back(line_at(t, ls, i));
+        return out;
+    }
+    std::vector<size_t> ls = linestarts(rt);
     for (int i = first; i < end; i++)
         out.push_back(line_at(rt, ls, i));
     return out;
@@ -528,34 +566,59 @@ std::string checklines(const std::vector<std::string> &lines)
     return "";
 }
 
-bool c_desc(const std::string &args)
+// A text as paragraphs: each run of lines between blank lines filled at
+// blanks into lines of at most 78, one blank line kept between them.
+std::vector<std::string> filled(const std::vector<std::string> &lines)
 {
-    if (!needrooms())
-        return false;
-    if (!args.empty())
-        return fail("Usage: desc (then the text; name sets the first line).");
-    int r = ed.here;
-    std::vector<std::string> lines = rawlines(r);
-    std::string brief = lines.empty() ? "A new room." : lines[0];
-    std::vector<std::string> rest(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
-    if (has_editor()) {
+    return fillparagraphs(lines, TEXTMAX, "");
+}
+
+// A room line held to the limits as it is typed.
+static std::string typed_roomline(const std::string &l)
+{
+    std::string why = check_roomline(l);
+    return why.empty() ? "" : "of the text: " + why;
+}
+
+// The new text after the brief line: from a file, from $EDITOR or typed
+// line by line, filled as paragraphs when asked. False: nothing to store.
+static bool newtext(int r, bool fill, const std::string &from, std::vector<std::string> &rest)
+{
+    auto made = [fill](const std::vector<std::string> &l) { return fill ? filled(l) : l; };
+    if (!from.empty()) {
+        bool ok = false;
+        std::string t = read_file(from, ok);
+        if (!ok)
+            return fail("Cannot read %s: %s.", from.c_str(), strerror(errno));
+        rest = made(editedlines(t));
+    } else if (has_editor()) {
         std::string t;
         for (const std::string &l : rest)
             t += l + "\n";
         bool given = false;
-        edit_text(t, [](const std::string &s) { return checklines(editedlines(s)); }, given);
+        edit_text(t, [&made](const std::string &s) { return checklines(made(editedlines(s))); }, given,
+                  fill ? "desc fill from" : "desc from");
         if (!given)
             return fail("The text of room %d is unchanged.", r);
-        rest = editedlines(t);
+        rest = made(editedlines(t));
+        return true;  // the editor's check has passed it
     } else {
         if (!ed.script)
-            say("The text of room %d after its brief line, ending with a line holding only \".\":\n", r);
-        if (!readlines(rest))
+            say("The text of room %d after its brief line, ending with a line holding only \".\"%s:\n", r,
+                fill ? " (paragraphs, filled to 78 columns; a blank line between two)" : "");
+        if (!readlines(rest, fill ? nullptr : typed_roomline))
             return fail("The input ended before the line holding only \".\": nothing stored.");
-        std::string why = checklines(rest);
-        if (!why.empty())
-            return fail("%s; nothing stored, type desc again.", why.c_str());
+        rest = made(rest);
     }
+    std::string why = checklines(rest);
+    if (!why.empty())
+        return fail("%s; nothing stored, type desc again.", why.c_str());
+    return true;
+}
+
+// Stores rest as the text of room r after its brief line.
+static bool storetext(int r, const std::string &brief, const std::vector<std::string> &rest)
+{
     std::string line = "desc";
     for (const std::string &l : rest)
         line += "\n" + (l.size() > 0 && l[0] == '.' ? "." + l : l);
@@ -563,6 +626,46 @@ bool c_desc(const std::string &args)
     std::vector<std::string> all = {brief};
     all.insert(all.end(), rest.begin(), rest.end());
     return settext(r, all, line, "The text of room " + std::to_string(r) + " is stored.");
+}
+
+bool c_desc(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    std::string rest_args = trim(args), from;
+    bool fill = rest_args == "fill" || rest_args.rfind("fill ", 0) == 0;
+    if (fill)
+        rest_args = trim(rest_args.substr(4));
+    if (rest_args.rfind("from ", 0) == 0)
+        from = trim(rest_args.substr(5));
+    else if (!rest_args.empty())
+        return fail("Usage: desc [fill] [from FILE] (then the text; name sets the first line).");
+    int r = ed.here;
+    std::vector<std::string> lines = rawlines(r);
+    std::string brief = lines.empty() ? "A new room." : lines[0];
+    std::vector<std::string> rest(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+    if (!newtext(r, fill, from, rest) || !storetext(r, brief, rest))
+        return false;
+    // A text taken back from the editor's scratch file is stored now.
+    if (!from.empty() && from.rfind(tooldir(ed.dir) + "/edit-", 0) == 0)
+        unlink(from.c_str());
+    return true;
+}
+
+bool c_fill(const std::string &args)
+{
+    if (!needrooms())
+        return false;
+    if (!args.empty())
+        return fail("Usage: fill (this room's text, after its brief line).");
+    std::vector<std::string> lines = rawlines(ed.here);
+    if (lines.size() < 2)
+        return fail("Room %d has no text after its brief line to fill.", ed.here);
+    std::vector<std::string> rest = filled(std::vector<std::string>(lines.begin() + 1, lines.end()));
+    std::string why = checklines(rest);
+    if (!why.empty())
+        return fail("Not done: filled, %s.", why.c_str());
+    return storetext(ed.here, lines[0], rest);
 }
 
 bool c_note(const std::string &args)
@@ -579,7 +682,9 @@ bool c_note(const std::string &args)
     if (!why.empty())
         return fail("Not done: %s.", why.c_str());
     bool ok = apply_edit(next, "note " + args, expect(ed.m.w.exits, notes));
-    if (ok)
+    if (ok && args.empty())
+        say("Note of room %d cleared.\n", ed.here);
+    else if (ok)
         say("Note of room %d: %s\n", ed.here, args.c_str());
     return ok;
 }
@@ -616,6 +721,9 @@ std::string renumbernote(const std::string &note, int own, int gone)
             out += n[j++];
         }
     }
+    // The clause of an exit that led to the deleted room goes with the exit.
+    for (int k = 1; k <= 6; k++)
+        out = dropclause(out, clause(k, 0));
     return out;
 }
 
@@ -839,8 +947,10 @@ bool c_link(const std::string &args)
     int old = e[here][k];
     if (old != NOEXIT && old != t) {
         if (!replace)
-            return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace",
-                        dirs[k].name, here, roomname(old).c_str(), dirs[k].name, t, oneway ? " one-way" : "");
+            return fail("The %s exit of room %d already leads to %s; to replace it type: link %s %d%s replace "
+                        "(or unlink %s to remove it first)",
+                        dirs[k].name, here, roomname(old).c_str(), dirs[k].name, t, oneway ? " one-way" : "",
+                        dirs[k].name);
         said.push_back("It replaces the " + std::string(dirs[k].name) + " exit to " + roomname(old) + ".");
     }
     e[here][k] = t;
@@ -900,8 +1010,9 @@ bool c_void(const std::string &args)
     int here = ed.here;
     exittable e = ed.m.w.exits;
     if (e[here][k] != NOEXIT && e[here][k] != BLOCKED && w.size() < 2)
-        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace", dirs[k].name,
-                    here, roomname(e[here][k]).c_str(), dirs[k].name);
+        return fail("The %s exit of room %d already leads to %s; to replace it type: void %s replace "
+                    "(or unlink %s to remove it)",
+                    dirs[k].name, here, roomname(e[here][k]).c_str(), dirs[k].name, dirs[k].name);
     e[here][k] = BLOCKED;
     if (!exitedit(e, ed.m.w.note, "void " + std::string(dirs[k].name) + (w.size() == 2 ? " replace" : "")))
         return false;
@@ -1017,11 +1128,20 @@ const std::vector<command> room_commands = {
      "  holds at most 199 rooms: 200 means the void.\n"},
     {"name", "name TEXT", "sets the room's brief line, its first line", c_name,
      "  At most 78 characters, not beginning with ~ or _.\n"},
-    {"desc", "desc", "edits the room's text after its brief line", c_desc,
+    {"desc", "desc [fill] [from FILE]", "edits the room's text after its brief line", c_desc,
      "  In $VISUAL or $EDITOR on a scratch file; with neither set, or in a\n"
      "  script, type the lines up to one holding only \".\" (\"..\" stores \".\").\n"
      "  A line over 78 characters or beginning with ~ or _ sends the text back\n"
-     "  to the editor with the message; nothing is stored half.\n"},
+     "  to the editor with the message; typed, it is refused at once and typed\n"
+     "  again, the lines before it kept. Nothing is stored half.\n"
+     "  desc fill takes the text as paragraphs, a blank line between two, and\n"
+     "  fills each at blanks into lines of at most 78 (from $EDITOR as well).\n"
+     "  desc from FILE takes the text from a file: the scratch file a failed\n"
+     "  editor left (its message names it), or any other.\n"},
+    {"fill", "fill", "fills this room's text as paragraphs to 78 columns", c_fill,
+     "  The text after the brief line, each paragraph joined and broken again at\n"
+     "  blanks into lines of at most 78, one blank line kept between two, so a\n"
+     "  text pasted as one long line is stored as the game can show it.\n"},
     {"note", "note TEXT", "sets the note on the room's separator line", c_note,
      "  The game never shows it; the checker reads the word one-way there.\n"
      "  note alone clears it.\n"},

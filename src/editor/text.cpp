@@ -91,11 +91,16 @@ std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, in
     from = std::max(1, std::min(from, n + 1));
     to = std::max(from, std::min(to, n + 1));
     size_t a = ls[from - 1], b = ls[to - 1];
-    std::string pre = t.substr(0, a);
+    // Made in one piece: the files run to hundreds of megabytes.
+    std::string out;
+    out.reserve(t.size() + with.size() + 2 - (b - a));
+    out.append(t, 0, a);
     // A last line without a line end gets one before anything follows it.
-    if (!pre.empty() && pre.back() != '\n' && pre.back() != '\r' && !with.empty())
-        pre += eol_of(t);
-    return pre + with + t.substr(b);
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r' && !with.empty())
+        out += eol_of(t);
+    out += with;
+    out.append(t, b, std::string::npos);
+    return out;
 }
 
 std::vector<std::string> cutlines(const std::string &text)
@@ -124,4 +129,50 @@ std::vector<std::string> editedlines(const std::string &t)
     while (!out.empty() && trim(out.back()).empty())
         out.pop_back();
     return out;
+}
+
+std::vector<std::string> fillwords(const std::string &s, int width)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (const std::string &w : words(s)) {
+        if (!line.empty() && line.size() + 1 + w.size() > (size_t)width) {
+            out.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> fillparagraphs(const std::vector<std::string> &lines, int width,
+                                        const std::string &indent)
+{
+    std::vector<std::string> out;
+    std::string para;
+    auto end = [&] {
+        for (const std::string &l : fillwords(para, width - (int)indent.size()))
+            out.push_back(indent + l);
+        para.clear();
+    };
+    for (const std::string &l : lines) {
+        if (!trim(l).empty()) {
+            para += " " + l;
+            continue;
+        }
+        end();
+        if (!out.empty() && !out.back().empty())
+            out.push_back("");
+    }
+    end();
+    while (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
+std::string plural(long long n, const char *one, const char *many)
+{
+    return num(n) + " " + (n == 1 ? one : many);
 }

@@ -6,6 +6,8 @@
 std::string lower(std::string s);
 std::string upper(std::string s);
 std::string num(long long v);
+// A count with its noun agreeing: "1 edit", "2 edits".
+std::string plural(long long n, const char *one, const char *many);
 // s without the blanks and tabs around it.
 std::string trim(const std::string &s);
 // The words of s, split at blanks and tabs, as a command line is.
@@ -31,3 +33,14 @@ std::string eol_of(const std::string &t);
 // line ends included).
 std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, int from, int to,
                          const std::string &with);
+
+// ---- words wrapped ----
+// The words of s in lines of at most width columns, broken at blanks; a
+// word longer than a line stays whole on a line of its own. Runs of blanks
+// between words become one.
+std::vector<std::string> fillwords(const std::string &s, int width);
+// Lines as paragraphs: each run of lines between blank lines joined and
+// filled at blanks into lines of at most width, each begun with indent;
+// one blank line kept between two, none before the first or after the last.
+std::vector<std::string> fillparagraphs(const std::vector<std::string> &lines, int width,
+                                        const std::string &indent);

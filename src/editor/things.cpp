@@ -9,11 +9,14 @@
 #include "platform/platform.h"
 #include "world/world.h"
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -182,9 +185,18 @@ bool setone(bool npcs, int i, const std::string &fieldname, const std::string &v
     return true;
 }
 
-// "N|WORD" at the start of args: the record, or -1 (said).
+// "N|WORD|last" at the start of args: the record, or -1 (said). "last"
+// spares a script predicting the number of what it has just made.
 int which(const recfile &f, const std::string &w)
 {
+    if (lower(w) == "last") {
+        int i = history_last(f.npcs);
+        if (i < 0 || i >= (int)f.recs.size())
+            fail("last names the %s made last this session, and there is none (%s makes one); give "
+                 "its number or a word.",
+                 kind(f.npcs), f.npcs ? "mnew" : "onew");
+        return i < (int)f.recs.size() ? i : -1;
+    }
     std::string msg;
     int i = thing_find(f, w, &msg);
     if (i < 0)
@@ -251,6 +263,7 @@ bool make(bool npcs, const std::string &args)
     if (!apply_edit(next, std::string(npcs ? "mnew" : "onew") + (args.empty() ? "" : " " + word),
                     asmeant(next, npcs)))
         return false;
+    history_thing(npcs, i, true);
     recfile nf;
     recsplit(t, npcs, &nf, &msg);
     say("Made %s %s, %s, starting here in room %d; %s %s sets its fields.\n", kind(npcs),
@@ -301,6 +314,7 @@ bool drop(bool npcs, const std::string &args)
     next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
     if (!apply_edit(next, std::string(npcs ? "mdel " : "odel ") + number(npcs, i), asmeant(next, npcs)))
         return false;
+    history_thing(npcs, i, false);
     int last = (int)f.recs.size() - 1;
     say("Deleted %s %s, %s.%s\n", kind(npcs), number(npcs, i).c_str(), name.c_str(),
         i < last ? (" Those after it are renumbered: " + number(npcs, i + 1) + " is now " +
@@ -309,57 +323,79 @@ bool drop(bool npcs, const std::string &args)
     return true;
 }
 
+// The menu's record as it stands, its fields numbered; false when the
+// file cannot be cut into records.
+bool showmenu(bool npcs, int i)
+{
+    recfile now;
+    if (!records(npcs, &now))
+        return false;
+    record r = recordof(now, i);
+    say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
+    say("%s", showrecord(npcs, r, context(&now, i)).c_str());
+    if (!ed.script)
+        say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n", npcs ? "mset" : "oset");
+    return true;
+}
+
+// The field a menu line names: by its whole name (or a word for it) or
+// its number, never by a beginning, which a value could be mistaken for.
+const field *menufield(bool npcs, const std::string &w)
+{
+    const std::vector<field> &fields = npcs ? npcfields() : objfields();
+    std::string msg;
+    if (isdigit((unsigned char)w[0])) {
+        int k = atoi(w.c_str());
+        if (k >= 1 && k <= (int)fields.size())
+            return &fields[k - 1];
+        fail("The fields are numbered 1 to %zu.", fields.size());
+        return nullptr;
+    }
+    const field *f = findfield(npcs, w, &msg, true);
+    if (!f)
+        fail("%s; or the field's number.", msg.c_str());
+    return f;
+}
+
+enum menustep { MENU_ON, MENU_END, MENU_FAILED };
+
+// One line typed at the menu.
+menustep menuline(bool npcs, int i, const std::string &l)
+{
+    std::string value;
+    std::string w = firstword(l, &value);
+    if (w == "." || w == "done" || w == "q" || w == "quit")
+        return MENU_END;
+    if (w.empty())
+        return showmenu(npcs, i) ? MENU_ON : MENU_FAILED;
+    if (w == "help" || w == "?") {
+        say("%s", fieldhelp(npcs).c_str());
+        return MENU_ON;
+    }
+    const field *f = menufield(npcs, w);
+    if (!f || !setone(npcs, i, f->name, value))
+        return ed.failed ? MENU_FAILED : MENU_ON;
+    // The menu again, with the new value, as the online editors show it.
+    if (!ed.script)
+        showmenu(npcs, i);
+    return MENU_ON;
+}
+
 // The menu: the fields numbered, "FIELD VALUE" or "NUMBER VALUE" sets one,
 // "." ends. Each change is one edit, undone one by one.
 bool menu(bool npcs, const std::string &args)
 {
     recfile f;
     int i = pick(npcs, args, npcs ? "medit N|WORD." : "oedit N|WORD.", &f);
-    if (i < 0)
-        return false;
-    const std::vector<field> &fields = npcs ? npcfields() : objfields();
-    auto show = [&]() {
-        recfile now;
-        if (!records(npcs, &now))
-            return false;
-        record r = recordof(now, i);
-        say("%s %s, %s:\n", kind(npcs), number(npcs, i).c_str(), r.text[T_SHORT].c_str());
-        say("%s", showrecord(npcs, r, context(&now, i)).c_str());
-        if (!ed.script)
-            say("Type FIELD VALUE or NUMBER VALUE to set one (help %s), . to end.\n",
-                npcs ? "mset" : "oset");
-        return true;
-    };
-    if (!show())
+    if (i < 0 || !showmenu(npcs, i))
         return false;
     std::string prompt = std::string(npcs ? "medit " : "oedit ") + number(npcs, i) + "> ";
     std::string l;
     while (readline(prompt, l)) {
         ed.cmdline = ed.lineno;  // a script's failure names the menu's own line
-        std::string value;
-        std::string w = firstword(l, &value);
-        if (w == "." || w == "done" || w == "q" || w == "quit")
-            return true;
-        if (w.empty()) {
-            show();
-            continue;
-        }
-        if (w == "help" || w == "?") {
-            say("%s", fieldhelp(npcs).c_str());
-            continue;
-        }
-        if (isdigit((unsigned char)w[0])) {
-            int k = atoi(w.c_str());
-            if (k < 1 || k > (int)fields.size()) {
-                fail("The fields are numbered 1 to %zu.", fields.size());
-                if (ed.failed)
-                    return false;
-                continue;
-            }
-            w = fields[k - 1].name;
-        }
-        if (!setone(npcs, i, w, value) && ed.failed)
-            return false;
+        menustep s = menuline(npcs, i, l);
+        if (s != MENU_ON)
+            return s == MENU_END;
     }
     return true;
 }
@@ -405,42 +441,53 @@ bool c_helps(const std::string &)
     return true;
 }
 
-// "" or what is wrong with `body` as topic's entry in the help file `text`.
-std::string entrycheck(const std::string &text, const std::string &topic, const std::vector<std::string> &body)
+// "" or what is wrong with `body` as topic's entry.
+std::string entrycheck(const std::string &topic, const std::vector<std::string> &body)
 {
     std::string msg;
     std::vector<std::string> w;
-    return helpcheck(helpsplit(text), topic, body, &msg, &w) ? std::string() : msg;
+    return helpcheck(topic, body, &msg, &w) ? std::string() : msg;
+}
+
+// The entry as stored: filled as paragraphs when asked.
+std::vector<std::string> entry_made(bool fill, const std::vector<std::string> &lines)
+{
+    return fill ? helpfilled(lines) : lines;
 }
 
 // The entry as the builder leaves it in $EDITOR; false: given up.
-bool entry_byeditor(const std::string &text, const std::string &topic, std::vector<std::string> &body)
+bool entry_byeditor(const std::string &topic, bool fill, std::vector<std::string> &body)
 {
     std::string t;
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&](const std::string &s) { return entrycheck(text, topic, editedlines(s)); }, given);
+    edit_text(t, [&](const std::string &s) { return entrycheck(topic, entry_made(fill, editedlines(s))); },
+              given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
-    body = editedlines(t);
+    body = entry_made(fill, editedlines(t));
     return true;
 }
 
 // The entry typed line by line, up to a line holding only ".".
-bool entry_bylines(const std::string &text, const std::string &topic, bool fresh, std::vector<std::string> &body)
+bool entry_bylines(const std::string &topic, bool fresh, bool fill, std::vector<std::string> &body)
 {
     if (!ed.script) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
-            say("  | %s\n", body[k].c_str());
-        say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
+            verbatim("  | %s\n", body[k].c_str());
+        say("Type the whole entry, its heading line first, then a line holding only \".\"%s:\n",
+            fill ? " (paragraphs, filled to 78 columns; a blank line between two)" : "");
     }
-    if (!readlines(body))
+    // Lines to be filled may be long; the filled entry is checked whole.
+    if (!readlines(body, fill ? nullptr : helpline_check))
         return fail("The input ended before the line holding only \".\": nothing stored.");
-    std::string why = entrycheck(text, topic, body);
+    body = entry_made(fill, body);
+    std::string why = entrycheck(topic, body);
     if (!why.empty())
-        return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
+        return fail("%s; nothing stored, type hedit %s%s again.", why.c_str(), fill ? "fill " : "",
+                    topic.c_str());
     return true;
 }
 
@@ -456,15 +503,18 @@ std::string heditline(const std::string &topic, const std::vector<std::string> &
 
 bool c_hedit(const std::string &args)
 {
-    std::string topic = trim(args);
-    if (topic.empty() || topic.find_first_of(" \t") != std::string::npos)
-        return fail("Usage: hedit TOPIC (one word, as a player types help TOPIC).");
+    // "hedit fill" alone is the entry for the topic fill.
+    std::vector<std::string> aw = words(args);
+    bool fill = aw.size() == 2 && lower(aw[0]) == "fill";
+    if (aw.size() != 1 && !fill)
+        return fail("Usage: hedit [fill] TOPIC (one word, as a player types help TOPIC).");
+    std::string topic = aw.back();
     std::string text = ed_world().f[F_HELP] ? helptext() : "_\n";
     std::vector<std::string> body = help_body(text, topic);
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    bool given = has_editor() ? entry_byeditor(text, topic, body) : entry_bylines(text, topic, fresh, body);
+    bool given = has_editor() ? entry_byeditor(topic, fill, body) : entry_bylines(topic, fresh, fill, body);
     if (!given)
         return false;
     std::string msg;
@@ -476,7 +526,8 @@ bool c_hedit(const std::string &args)
     if (!apply_edit(next, heditline(topic, body), helpasmeant(next, topic, body)))
         return false;
     warn(w);
-    say("%s the help for %s (%zu lines).\n", fresh ? "Added" : "Stored", topic.c_str(), body.size());
+    say("%s the help for %s (%s).\n", fresh ? "Added" : "Stored", topic.c_str(),
+        plural((long long)body.size(), "line", "lines").c_str());
     return true;
 }
 
@@ -521,8 +572,26 @@ bool c_map(const std::string &args)
     std::string why = write_mapfile(ed.m.w, ed.here, path);
     if (!why.empty())
         return fail("map: %s.", why.c_str());
-    say("Wrote the map of %d rooms to %s, room %d (here) marked.\n", ed.m.w.nrooms, path.c_str(), ed.here);
+    say("Wrote the map of %s to %s, room %d (here) marked.\n", plural(ed.m.w.nrooms, "room", "rooms").c_str(),
+        path.c_str(), ed.here);
     return true;
+}
+
+// The world as it stands, written plainly into the trial's fresh folder:
+// nothing there outlives the trial, so it needs none of the save's syncs
+// and read-back. "" or the error.
+std::string trial_files(const std::string &dir)
+{
+    for (int f = 0; f < NFILES; f++) {
+        if (!ed_world().f[f])
+            continue;
+        std::string path = dir + "/" + filenames[f];
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && writeall(fd, *ed_world().f[f]);
+        if (fd < 0 || close(fd) != 0 || !ok)
+            return "cannot write the trial's " + std::string(filenames[f]) + ": " + strerror(errno);
+    }
+    return "";
 }
 
 bool c_play(const std::string &args)
@@ -536,6 +605,19 @@ bool c_play(const std::string &args)
         return fail("Usage: play [--record FILE] (the world as it stands, from this room).");
     if (ed.script)
         return fail("play needs a terminal: the game is played with keys.");
+    // Known before the trial, not after it: a trial played for nothing is lost.
+    if (!record.empty()) {
+        size_t slash = record.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : record.substr(0, slash);
+        struct stat st;
+        int e = stat(folder.c_str(), &st) != 0                ? errno
+                : !S_ISDIR(st.st_mode)                        ? ENOTDIR
+                : access(folder.c_str(), W_OK | X_OK) != 0    ? errno
+                : stat(record.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                              : 0;
+        if (e != 0)
+            return fail("Cannot record into %s: %s.", record.c_str(), strerror(e));
+    }
     std::string game = find_game();
     if (game.empty())
         return fail("Cannot find the game: orlesk is neither beside orlesk-build nor on PATH.");
@@ -547,24 +629,15 @@ bool c_play(const std::string &args)
     if (!mkdtemp(name.data()))
         return fail("Cannot make a folder for the trial in %s: %s.", base.c_str(), strerror(errno));
     std::string dir = name.data();
-    std::vector<std::pair<int, std::string>> files;
-    for (int f = 0; f < NFILES; f++)
-        if (ed_world().f[f])
-            files.push_back({f, *ed_world().f[f]});
-    std::string why = write_files(dir, files);
+    std::string why = trial_files(dir);
     // The trial's own character, never the builder's player.dat.
-    if (why.empty()) {
-        FILE *p = fopen((dir + "/player.dat").c_str(), "w");
-        std::string pl = trial_player();
-        if (!p || fwrite(pl.data(), 1, pl.size(), p) != pl.size())
-            why = "cannot write the trial's player.dat";
-        if (p && fclose(p) != 0)
-            why = "cannot write the trial's player.dat";
-    }
+    if (why.empty() && !safe_write(dir + "/player.dat", trial_player(), 0644).empty())
+        why = "cannot write the trial's player.dat";
     int status = 0, sig = 0;
     if (why.empty()) {
         say("Playing the world as it stands%s, from room %d; leave the game (quit) to come back.\n",
             unsaved() ? " (unsaved edits included)" : "", ed.here);
+        page_release();
         std::vector<typedline> lines;
         why = play_game(game, dir, ed.here, &status, &sig, record.empty() ? nullptr : &lines);
         if (why.empty() && !record.empty() && !sig) {
@@ -604,8 +677,12 @@ bool c_mplace(const std::string &a) { return place(true, a); }
 // What help oset and help mset add: the fields, from the one list.
 static const char *fieldlist(bool npcs)
 {
-    static const std::string o = "The fields of an object:\n" + fieldhelp(false);
-    static const std::string m = "The fields of an NPC type:\n" + fieldhelp(true);
+    static const std::string o = "  N is its number, a word it answers to, or last: the object onew made\n"
+                                 "  last this session, as deletes, undo and redo leave it.\n"
+                                 "The fields of an object:\n" + fieldhelp(false);
+    static const std::string m = "  N is its number, a word it answers to, or last: the NPC type mnew made\n"
+                                 "  last this session, as deletes, undo and redo leave it.\n"
+                                 "The fields of an NPC type:\n" + fieldhelp(true);
     return npcs ? m.c_str() : o.c_str();
 }
 
@@ -634,23 +711,26 @@ const std::vector<command> thing_commands = {
     {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects,
      "  Each with its number, short name, start and slot. Objects count from 0.\n"},
     {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, fieldlist(false)},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
+    {"oedit", "oedit N|WORD|last", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
     {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, fieldlist(false)},
     {"odel", "odel N", "deletes an object; the later ones move down", c_odel},
     {"oplace", "oplace N", "makes an object start in this room", c_oplace},
     {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs,
      "  Each with its number, short name, start and copies. Types count from 1.\n"},
     {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, fieldlist(true)},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
+    {"medit", "medit N|WORD|last", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
     {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, fieldlist(true)},
     {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel},
     {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace},
     {"helps", "helps", "lists the help entries against the short screen", c_helps,
      "  The topics the game's short help screen names are marked, and one that\n"
      "  no entry answers is named.\n"},
-    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit,
+    {"hedit", "hedit [fill] TOPIC", "writes the help entry for TOPIC", c_hedit,
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
-     "  its heading line first. A new topic goes before the end of the file.\n"},
+     "  its heading line first. A new topic goes before the end of the file.\n"
+     "  hedit fill keeps the heading lines (the first, and capitals at the\n"
+     "  margin after it) and fills the rest as paragraphs, a blank line between\n"
+     "  two, into lines of at most 78, each indented by two blanks.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
     {"map", "map [STEPS | FILE]", "draws the rooms around, or writes the map", c_map,
      "  Without FILE, the rooms around this one on the screen, as many steps\n"

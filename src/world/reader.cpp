@@ -18,6 +18,7 @@ bool rd_open(rdfile *r, const char *name, const char *loss)
     r->line = 1;
     r->pushback = -1;
     r->shifted = false;
+    r->at = 0;
     r->nul = -1;
     if (!r->f) {
         int e = errno;  // the caller may want to know why
@@ -221,7 +222,7 @@ void rd_piece(rdfile *r, rdline *l, int at, const char *show, bool shown)
 int rd_peekend(rdfile *r)
 {
     // Read ahead, then put the file back exactly where it was.
-    long at = ftell(r->f);
+    long at = ftell(r->f), taken = r->at;
     int line = r->line, pushback = r->pushback;
     int c = rd_getc(r);
     while (c == ' ' || c == '\t')
@@ -247,6 +248,7 @@ int rd_peekend(rdfile *r)
             what = RD_END_BLANKS;
     }
     fseek(r->f, at, SEEK_SET);
+    r->at = taken;
     r->line = line;
     r->pushback = pushback;
     return what;
@@ -254,7 +256,7 @@ int rd_peekend(rdfile *r)
 
 int rd_peeknumbers(rdfile *r)
 {
-    long at = ftell(r->f);
+    long at = ftell(r->f), taken = r->at;
     int line = r->line, pushback = r->pushback;
     int count = 0;
     bool digit = false;
@@ -263,6 +265,7 @@ int rd_peeknumbers(rdfile *r)
         digit = c >= '0' && c <= '9';
     }
     fseek(r->f, at, SEEK_SET);
+    r->at = taken;
     r->line = line;
     r->pushback = pushback;
     return count;
@@ -282,10 +285,15 @@ int rd_getc(rdfile *r)
         c = r->pushback;
         r->pushback = -1;
     } else {
-        c = getc(r->f);
+        // The stream is the reader's alone: no lock is needed, and the
+        // unlocked form is inlined, which counts at hundreds of megabytes.
+        c = getc_unlocked(r->f);
+        r->at += c != EOF;
         if (c == '\r') {
-            int d = getc(r->f);
-            if (d != '\n' && d != EOF)
+            int d = getc_unlocked(r->f);
+            if (d == '\n')
+                r->at++;
+            else if (d != EOF)
                 ungetc(d, r->f);
             c = '\n';
         }

@@ -11,14 +11,28 @@
 // one that may have changed unseen, is scanned from its start again.
 static long roomat[MAXROOMS + 2];  // [k]: just past the separator that begins room k
 static int knownseps;               // roomat[1..knownseps] are known
+// For the tools, whose counts report: [k] where separator k's line begins,
+// so that a room's text is known to lie between two offsets.
+static long sepat[MAXROOMS + 2];
+static int spans;                   // sepat[1..spans] are known
 static filestamp roomstamp;
 static bool roomtrust;              // roomstamp was settled when taken
 
 void roomreset()
 {
     knownseps = 0;
+    spans = 0;
     roomstamp = {};
     roomtrust = false;
+}
+
+bool roomspan(int room, long *from, long *to)
+{
+    if (room < 1 || room + 1 > spans || room + 1 > knownseps)
+        return false;
+    *from = roomat[room];
+    *to = sepat[room + 1];
+    return true;
 }
 
 static void noteroom(int k, FILE *f)
@@ -44,6 +58,7 @@ static int roomstart(rdfile *r, int want)
     bool stamped = plat_stamp(r->f, &now);
     if (!stamped || !roomtrust || !samefile(now, roomstamp)) {
         knownseps = 0;
+        spans = 0;
         roomstamp = now;
         roomtrust = stamped && now.settled;
         return 0;
@@ -51,6 +66,7 @@ static int roomstart(rdfile *r, int want)
     int k = want < knownseps ? want : knownseps;
     if (k <= 0 || fseek(r->f, roomat[k], SEEK_SET) != 0)
         return 0;
+    r->at = roomat[k];
     return k;
 }
 
@@ -146,6 +162,7 @@ void countrooms()
     // Each count starts the table afresh, whatever file it held before.
     roomtrust = false;
     roomstart(&r, 0);
+    long piece = 0;
     // Stops at the end marker, or at the end of a file that has none.
     while (rd_gets(&r, show, TEXTREAD)) {
         if (world_report)
@@ -153,8 +170,13 @@ void countrooms()
         at = r.line;
         if (show[0] == '~') {
             counter++;
+            if (world_report && counter == spans + 1 && counter <= MAXROOMS + 1) {
+                sepat[counter] = piece;
+                spans = counter;
+            }
             noteroom(counter, r.f);
         }
+        piece = r.at;
         if (show[0] == '_') {
             ended = true;
             break;

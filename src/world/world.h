@@ -13,6 +13,7 @@ struct rdfile {
     int line;         // 1-based line of the next character
     int pushback;     // one character put back, or -1
     bool shifted;     // a fault displaced what follows: later reports would echo it
+    long at;          // where in the file the next character is, as ftell says without asking
     int nul;          // where the last piece rd_gets read has a NUL byte, or -1
 };
 // Opens a data file; a failure is reported (without the hook: nothing) and
@@ -113,6 +114,11 @@ void countrooms();
 void roomdesc(int room, int brief);
 // Forgets where the rooms start, as at program start.
 void roomreset();
+// After a count made with the report hook set: the bytes of the file that
+// room's text is read from, from just past its separator to where the next
+// separator begins. The text shown depends on those bytes alone, so a tool
+// holding the file can tell which rooms an edit left as they were.
+bool roomspan(int room, long *from, long *to);
 
 // ---- exits ----
 void initways();
