@@ -14,6 +14,7 @@
 // that ends the run with status 1, saving nothing.
 #pragma once
 #include "game/limits.h"
+#include "game/state.h"
 #include "editor/text.h"
 #include "tools/check.h"
 #include <array>
@@ -63,6 +64,11 @@ struct meaning {
     bool fatal = false;              // a reader ended the program: the world cannot be played
     std::vector<bodyref> body;       // [room] the whole text as the game prints it
     std::vector<thing> objs, npcs;   // objects, NPC types, in file order
+    // The records as the readers loaded them, copied out once after the
+    // read: the objects (random rooms drawn) and the NPCs made, in order.
+    std::vector<o> objrec;
+    std::vector<n> npcrec;
+    int filenpc = 0;                 // the NPC types npc.dat's header announces
     // Where each room's text lies in room.dat, as the reader found it, and
     // the text it was found in: a later world whose room lies in the same
     // bytes shares its body instead of reading it again.

@@ -33,6 +33,11 @@ std::string join(const std::vector<std::string> &l)
 
 }  // namespace
 
+// Our own cut, in whole lines: the reader sees pieces of 79 characters
+// and only up to what it looks for, while an edit rewrites one entry and
+// keeps the other lines' bytes. In an entry it writes, helpline_check
+// refuses the lines the two would cut apart, and the game's lookup checks
+// each edit.
 helpfile helpsplit(const std::string &text)
 {
     helpfile h;

@@ -42,6 +42,10 @@ bool readnum(const std::string &t, size_t &i, tok &out)
 }
 
 // The six values of each room's row, where ways.dat holds them. "" or why not.
+// Each row starts on the line the ways reader marked (rowline); within it
+// the bytes of each number are ours to find, as the reader says only the
+// line, and an exit edit rewrites those bytes alone. Every value must be
+// what the reader loaded, or the edit is refused.
 std::string waytokens(const std::string &t, const meaning &m, std::vector<std::array<tok, 7>> &rows,
                       std::vector<size_t> &rowend)
 {

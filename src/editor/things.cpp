@@ -79,12 +79,13 @@ bool same(const char *a, const std::string &b)
 
 std::string objects_asread(const recfile &f, const meaning &after)
 {
-    if ((int)f.recs.size() != maxobj + 1 || after.objs.size() != f.recs.size())
-        return "the game reads " + std::to_string(maxobj + 1) + " objects, not " +
+    int read = (int)after.objrec.size();
+    if ((int)f.recs.size() != read || after.objs.size() != f.recs.size())
+        return "the game reads " + std::to_string(read) + " objects, not " +
                std::to_string(f.recs.size());
-    for (int a = 0; a <= maxobj; a++) {
+    for (int a = 0; a < read; a++) {
         record r = recordof(f, a);
-        const o &x = obj[a];
+        const o &x = after.objrec[a];
         bool ok = after.objs[a].room == r.num[O_CURLOC] && x.ac == r.num[O_AC] &&
                   x.hitroll == r.num[O_HITROLL] && x.damroll == r.num[O_DAMROLL] &&
                   x.food == r.num[O_FOOD] && x.water == r.num[O_WATER] && x.magic == r.num[O_MAGIC] &&
@@ -100,16 +101,18 @@ std::string objects_asread(const recfile &f, const meaning &after)
 
 std::string npcs_asread(const recfile &f, const meaning &after)
 {
-    if (filenpc != (int)f.recs.size() || after.npcs.size() != f.recs.size())
-        return "the game reads " + std::to_string(filenpc) + " NPC types, not " +
+    if (after.filenpc != (int)f.recs.size() || after.npcs.size() != f.recs.size())
+        return "the game reads " + std::to_string(after.filenpc) + " NPC types, not " +
                std::to_string(f.recs.size());
-    int next = 0;
-    for (int t = 0; t < filenpc; t++) {
+    size_t next = 0;
+    for (int t = 0; t < after.filenpc; t++) {
         record r = recordof(f, t);
         if (after.npcs[t].room != r.num[M_CURLOC] || after.npcs[t].count != (r.count > 0 ? r.count : 0))
             return "the game reads NPC type " + std::to_string(t + 1) + " otherwise than meant";
         for (int c = 0; c < after.npcs[t].count; c++, next++) {
-            const n &x = npc[next];
+            if (next >= after.npcrec.size())
+                return "the game makes another number of NPCs";
+            const n &x = after.npcrec[next];
             const long long v[NPCNUMBERS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
                                           x.ac, x.alignment, x.exp, x.gold, x.level, x.pos,
                                           x.hitroll, x.damroll, x.bonus};
@@ -122,12 +125,12 @@ std::string npcs_asread(const recfile &f, const meaning &after)
                 return "the game reads NPC " + std::to_string(next) + " otherwise than meant";
         }
     }
-    return next == maxnpc + 1 ? "" : "the game makes another number of NPCs";
+    return next == after.npcrec.size() ? "" : "the game makes another number of NPCs";
 }
 
-// The check of an edit of obj.dat or npc.dat: the game's readers, run on
-// the new texts, load every record as the editor wrote it, and nothing
-// else of the world moved.
+// The check of an edit of obj.dat or npc.dat: the records the game's
+// readers loaded from the new texts are every one as the editor wrote it,
+// and nothing else of the world moved.
 std::function<std::string(const meaning &, const meaning &)> asmeant(const texts &next, bool npcs)
 {
     return [next, npcs](const meaning &before, const meaning &after) {
@@ -135,9 +138,6 @@ std::function<std::string(const meaning &, const meaning &)> asmeant(const texts
         std::string why;
         if (!recsplit(*next.f[npcs ? F_NPC : F_OBJ], npcs, &f, &why))
             return why;
-        // Loaded again here, so the tables hold exactly this file.
-        edplat_texts(next);
-        checkplat_run(npcs ? initnpc : initobj);
         why = npcs ? npcs_asread(f, after) : objects_asread(f, after);
         if (!why.empty())
             return why;
