@@ -692,8 +692,9 @@ TEST(BuildScripts, LastNamesWhatWasJustMade)
         run_result r = run_script(w.dir, std::string(c.script) + "save\n");
         EXPECT_EQ(r.status, c.status) << c.script << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << c.script << r.out;
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(read_world(w.dir), before) << c.script;
+        }
     }
     // The dog deleted, the cat moves down to 2 and is still last.
     script_world w;
