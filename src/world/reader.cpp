@@ -278,7 +278,9 @@ void rd_close(rdfile *r)
     r->f = nullptr;
 }
 
-int rd_getc(rdfile *r)
+// Inlined into the loop of rd_gets too: a room file of hundreds of
+// megabytes is read through it, character by character.
+static inline __attribute__((always_inline)) int getch(rdfile *r)
 {
     int c;
     if (r->pushback >= 0) {
@@ -303,6 +305,8 @@ int rd_getc(rdfile *r)
     return c;
 }
 
+int rd_getc(rdfile *r) { return getch(r); }
+
 void rd_ungetc(rdfile *r, int c)
 {
     if (c == EOF)
@@ -315,18 +319,20 @@ void rd_ungetc(rdfile *r, int c)
 char *rd_gets(rdfile *r, char *buf, int limit)
 {
     int i = 0;
+    // The game's strings end at a NUL byte: what follows it is never shown.
+    int nul = -1;
     while (i < limit - 1) {
-        int c = rd_getc(r);
+        int c = getch(r);
         if (c == EOF)
             break;
+        if (c == '\0' && nul < 0)
+            nul = i;
         buf[i++] = (char)c;
         if (c == '\n')
             break;
     }
     buf[i] = '\0';
-    // The game's strings end at a NUL byte: what follows it is never shown.
-    int shown = (int)strlen(buf);
-    r->nul = shown < i ? shown : -1;
+    r->nul = nul;
     return i > 0 ? buf : nullptr;
 }
 
