@@ -65,14 +65,21 @@ const char *rd_charname(int c, char *buf, int size)
 
 int rd_width(const char *s, int col)
 {
-    for (; *s; s++) {
-        unsigned char c = (unsigned char)*s;
-        if (c == '\t')
-            col = col / 8 * 8 + 8;
-        else if (c != '\n' && (c & 0xc0) != 0x80)
-            col++;
+    // Run by run between tabs: the count of a run is a loop the compiler
+    // can widen, and every line of a room file is counted.
+    for (;;) {
+        size_t n = strcspn(s, "\t");
+        int k = 0;
+        for (size_t i = 0; i < n; i++) {
+            unsigned char c = (unsigned char)s[i];
+            k += c != '\n' && (c & 0xc0) != 0x80;
+        }
+        col += k;
+        if (s[n] == '\0')
+            return col;
+        col = col / 8 * 8 + 8;
+        s += n + 1;
     }
-    return col;
 }
 
 void rd_linewidth(rdfile *r, int line, int width)
