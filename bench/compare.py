@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game beside its floors and a peer, measured alike in one run.
 
-    bench/compare.py GAME [--world DIR] [--repeat 3] [-n 200] [--idle 10]
-                          [--script 5000] [--only TEXT]
+    bench/compare.py GAME [GAME...] [--world DIR] [--repeat 3] [-n 200]
+                          [--idle 10] [--script 5000] [--only TEXT]
 
 Builds the baselines of bench/baseline with the C compiler (cc), and the
 peer story of bench/peer when inform6 and dfrotz are installed (without
@@ -11,7 +11,9 @@ of DIR (default: $ORLESK_WORLD, else the data/ folder of this checkout)
 with a saved character. In each round every program is measured once, so
 the noise of a busy machine falls on all alike: compare the rows of one
 run, never the figures of two. Prints a Markdown table: the median of the
-rounds, with the lowest and highest beside it.
+rounds, with the lowest and highest beside it. More than one GAME (a build
+before a change and after it) gives a row each, "ORLESK" for the first and
+"ORLESK: PATH" for the others, measured in the same rounds.
 """
 import argparse
 import glob
@@ -37,7 +39,7 @@ ROOM_TEXT = ("The Quay\n"
              "heap of nets, and a boat knocks against the posts.  The inn lies south.\n")
 
 
-def build(work, world, game):
+def build(work, world, games):
     """The programs of the table, in order: (name, measure.Program)."""
     cmds = os.path.join(HERE, "commands.txt")
     src = os.path.join(HERE, "baseline", "prompt.c")
@@ -80,9 +82,10 @@ def build(work, world, game):
     with open(os.path.join(play, "player.dat"), "w") as f:
         f.write(CHARACTER)
     # From a pipe the first key answers the colour notice, the line end passes the banner.
-    progs.append(("ORLESK", measure.Program(
-        [os.path.abspath(game)], ORLESK_PROMPT, cwd=play,
-        dialog=[("Press enter to continue", "")], commands=cmds, quit="quit", pipe_start=["x"])))
+    for i, game in enumerate(games):
+        progs.append(("ORLESK" if i == 0 else "ORLESK: %s" % game, measure.Program(
+            [os.path.abspath(game)], ORLESK_PROMPT, cwd=play,
+            dialog=[("Press enter to continue", "")], commands=cmds, quit="quit", pipe_start=["x"])))
     return progs
 
 
@@ -134,7 +137,7 @@ def machine():
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("game", help="the orlesk binary, e.g. build/orlesk")
+    ap.add_argument("game", nargs="+", help="the orlesk binary, e.g. build/orlesk; more to compare")
     ap.add_argument("--world", help="the world to play (default $ORLESK_WORLD, else data/)")
     ap.add_argument("--repeat", type=int, default=3, help="rounds (default 3)")
     ap.add_argument("-n", type=int, default=200,
@@ -146,8 +149,9 @@ def main():
                     help="lines of a throughput script (default 5000)")
     ap.add_argument("--only", help="only the programs whose name holds TEXT")
     opts = ap.parse_args()
-    if not os.access(opts.game, os.X_OK):
-        ap.error("%s: no such program" % opts.game)
+    for game in opts.game:
+        if not os.access(game, os.X_OK):
+            ap.error("%s: no such program" % game)
     world = opts.world or os.environ.get("ORLESK_WORLD") or os.path.join(HERE, "..", "data")
     if not os.path.exists(os.path.join(world, "room.dat")):
         ap.error("%s: no world there (room.dat is missing)" % world)

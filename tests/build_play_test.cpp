@@ -200,6 +200,14 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     mark = t.out.size();
     t.send("\x1b[A\r");
     ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    // Keys read as the game reads them: the Linux console's F1 (ESC [ [ A)
+    // is one key, and an Escape with nothing after it for a moment stands
+    // alone, so the key after it is no Alt key.
+    mark = t.out.size();
+    t.send("\x1b[[Alook\r");
+    ASSERT_TRUE(t.waitfor("Wind howls.", mark)) << t.out.substr(mark);
+    t.send("\x1b");
+    usleep(800000);
     t.send("w\r");
     ASSERT_TRUE(t.waitfor("A wide square.", mark)) << t.out.substr(mark);
     t.send("quit\r");
@@ -221,7 +229,7 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     for (std::string l; std::getline(in, l);)
         if (!l.empty() && l[0] == '>')
             typed += l + "\n";
-    EXPECT_EQ(typed, ">\n>\n> Builder\n>\n> warp\n> 3\n> look\n> look\n> w\n> quit\n") << rec;
+    EXPECT_EQ(typed, ">\n>\n> Builder\n>\n> warp\n> 3\n> look\n> look\n> look\n> w\n> quit\n") << rec;
     EXPECT_NE(rec.find("> w\nThe square.\nA wide square.\n"), std::string::npos) << rec;
     std::string cmd = std::string(ORLESK_CHECK) + " --play " + out + "/trial.txt " + dir;
     EXPECT_EQ(system(cmd.c_str()), 0);
@@ -229,6 +237,36 @@ TEST(BuildPlay, RecordedTrialIsATranscriptThatPasses)
     fs::remove_all(dir);
     fs::remove_all(tmp);
     fs::remove_all(out);
+}
+
+// A transcript that could not be written is said before the trial, not
+// after it, when the builder's play would be lost.
+TEST(BuildPlay, RecordingWhereNothingCanBeWritten)
+{
+    std::string dir = tempdir("play"), tmp = tempdir("tmp");
+    for (auto &[name, body] : fixture())
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    terminal t({ORLESK_BUILD, "."}, dir, {{"TMPDIR", tmp}});
+    ASSERT_TRUE(t.waitfor("build 1 The square> ")) << t.out;
+    size_t at = t.out.size();
+    t.send("play --record " + dir + "/nofolder/walk.txt\r");
+    ASSERT_TRUE(t.waitfor("build 1 The square> ", at)) << t.out.substr(at);
+    // The message is wrapped to the screen: its words, as they come.
+    std::string said = t.out.substr(at);
+    for (size_t i; (i = said.find("\r\n  ")) != std::string::npos;)
+        said.replace(i, 4, " ");
+    EXPECT_NE(said.find("Cannot record into " + dir + "/nofolder/walk.txt: No such file or directory."),
+              std::string::npos)
+        << said;
+    at = t.out.size();
+    t.send("play --record " + dir + "\r");
+    ASSERT_TRUE(t.waitfor("build 1 The square> ", at)) << t.out.substr(at);
+    EXPECT_NE(t.out.find("Is a directory.", at), std::string::npos) << t.out.substr(at);
+    EXPECT_EQ(t.out.find("Playing the world"), std::string::npos) << t.out;
+    t.send("quit\r");
+    EXPECT_EQ(t.finish(), 0);
+    fs::remove_all(dir);
+    fs::remove_all(tmp);
 }
 
 // A terminal that does not answer the game's question about escapes: the

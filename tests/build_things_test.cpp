@@ -588,7 +588,7 @@ TEST(BuildScripts, BadArgumentsWriteNothing)
         {"mset dog synonyms null hound", "must not be null"},
         {"mset 1 start 4", "a room from 1 to 3"},
         {"mdel", "Usage: mdel N"},
-        {"hedit two words", "Usage: hedit TOPIC"},
+        {"hedit two words", "Usage: hedit [fill] TOPIC"},
         {"hdel nosuch", "no entry has the heading NOSUCH"},
         {"map 0", "Usage: map [STEPS]"},
         {"map plan.txt", "FILE.dot, FILE.svg or FILE.png"},
@@ -624,6 +624,84 @@ TEST(BuildScripts, HelpEntriesWrittenAndDeleted)
     EXPECT_EQ(after["help.dat"], h);
     loaded l = load(after);
     EXPECT_EQ(report(l.w), "help.dat:0: warning: no entry for these topics of the short help screen: HOLD\n");
+}
+
+// hedit fill: a paragraph pasted as one long line is stored as lines of at
+// most 78, indented as the game's entries are, the headings kept whole.
+TEST(BuildScripts, HeditFillStoresParagraphs)
+{
+    EXPECT_EQ(helpfilled({"MERE", "LAKE", "I saw", "it   once.", "", "", "  Deep."}),
+              (std::vector<std::string>{"MERE", "LAKE", "  I saw it once.", "", "  Deep."}));
+    std::string para;
+    for (int i = 0; para.size() < 400; i++)
+        para += (para.empty() ? "" : " ") + std::string(i % 3 ? "reeds" : "mere,") + std::to_string(i);
+    script_world w;
+    run_result r = run_script(w.dir, "hedit fill lore\nLORE\n" + para + "\n\nA second   one.\n.\n"
+                                     "hedit fill\nFILL\n  Not filled:   as typed.\n.\nsave\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string h = read_world(w.dir)["help.dat"];
+    std::string lore = h.substr(h.find("LORE\n") + 5);
+    lore = lore.substr(0, lore.find("~\n"));
+    std::istringstream lines(lore);
+    std::string words, all;
+    int blank = 0, n = 0;
+    for (std::string l; std::getline(lines, l); n++) {
+        EXPECT_LE(l.size(), 78u) << l;
+        if (l.empty())
+            blank++;
+        else
+            EXPECT_EQ(l.substr(0, 2), "  ") << l;
+        all += l + " ";
+    }
+    EXPECT_GE(n, 7);
+    EXPECT_EQ(blank, 1);
+    std::istringstream in(all);
+    for (std::string x; in >> x;)
+        words += (words.empty() ? "" : " ") + x;
+    EXPECT_EQ(words, para + " A second one.");
+    EXPECT_NE(h.find("FILL\n  Not filled:   as typed.\n~\n"), std::string::npos) << h;
+    // Filled, a word too long for a line is still refused, nothing stored.
+    r = run_script(w.dir, "hedit fill lore\nLORE\n" + std::string(77, 'x') + "\n.\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 2 holds 79 characters"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("type hedit fill lore again"), std::string::npos) << r.out;
+}
+
+// "last" names the object or NPC type the session made last, through undo,
+// redo and deletions; refused when there is none.
+TEST(BuildScripts, LastNamesWhatWasJustMade)
+{
+    const std::string nonpc = "last names the NPC type made last this session, and there is none (mnew makes one)";
+    struct last_case {
+        const char *script;
+        int status;
+        std::string said;
+    } table[] = {
+        {"mset last copies 2\n", 1, "line 1: " + nonpc},
+        {"oset last take no\n", 1, "line 1: last names the object made last this session, and there is none (onew makes one)"},
+        {"mnew rat\nundo\nmset last copies 2\n", 1, "line 3: " + nonpc},
+        {"mnew rat\nmdel last\nmset last copies 2\n", 1, "line 3: " + nonpc},
+        {"mnew rat\nmset 2 copies 3\nundo\nundo\nredo\nmset last copies 4\n", 0, "NPC type 2: copies is now 4"},
+        {"mnew rat\nmnew cat\nmdel 1\nmset last copies 4\n", 0, "NPC type 2: copies is now 4"},
+        {"onew lamp\nmnew rat\noset last take no\nmedit last\ncopies 2\n.\n", 0,
+         "object 2: take is now no\nNPC type 2, a rat:"},
+    };
+    for (const last_case &c : table) {
+        script_world w;
+        files before = read_world(w.dir);
+        run_result r = run_script(w.dir, std::string(c.script) + "save\n");
+        EXPECT_EQ(r.status, c.status) << c.script << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.script << r.out;
+        if (c.status)
+            EXPECT_EQ(read_world(w.dir), before) << c.script;
+    }
+    // The dog deleted, the cat moves down to 2 and is still last.
+    script_world w;
+    ASSERT_EQ(run_script(w.dir, "mnew rat\nmnew cat\nmdel 1\nmset last copies 4\nsave\n").status, 0);
+    loaded l = load(read_world(w.dir));
+    ASSERT_EQ(l.npcs.size(), 5u);
+    EXPECT_STREQ(l.npcs[0].small, "a rat");
+    EXPECT_STREQ(l.npcs[4].small, "a cat");
 }
 
 // The menu by script: fields by name and by number, a refused value said,
@@ -881,6 +959,30 @@ TEST(BuildMap, TheRoomsAroundOnTheScreen)
             EXPECT_LE(line.size(), (size_t)columns) << line;
 }
 
+// A room off the grid with a long brief and many exits: the brief gives way
+// to the exits, and exits that do not fit go on to a line of their own,
+// never past the screen's edge.
+TEST(BuildMap, ALongListLineFitsTheScreen)
+{
+    files f = mapworld();
+    size_t at = f["room.dat"].find("The cellar.");
+    f["room.dat"].replace(at, 11, "The cellar under the south hall, where the old barrels of the inn are kept.");
+    f["ways.dat"] = "2,3,4,5,0,0,\n0,1,0,6,0,0,\n1,0,8,10,0,7,\n0,8,0,1,0,0,\n6,9,1,200,0,0,\n0,5,2,0,0,0,\n"
+                    "200,200,200,200,3,0,\n0,0,0,3,0,0,\n5,0,0,0,0,0,\n0,0,3,0,0,0,\n10,0,0,0,0,0,\n";
+    loaded l = load(f);
+    EXPECT_NE(text_map(l.w, 1, 0, 80).find("  7 The cellar under the south hall, where t  Exits: north the void,\n"
+                                           "    south the void, west the void, east the void, up 3\n"),
+              std::string::npos)
+        << text_map(l.w, 1, 0, 80);
+    EXPECT_NE(text_map(l.w, 3, 1, 40).find("  7 The cellar u  Exits: north the void,\n"
+                                           "    south the void, west the void,\n    east the void, up 3\n"),
+              std::string::npos)
+        << text_map(l.w, 3, 1, 40);
+    for (int columns : {80, 60, 40})
+        for (const std::string &line : lines(text_map(l.w, 3, 1, columns)))
+            EXPECT_LE(line.size(), (size_t)columns) << line;
+}
+
 // The whole world, as the checker prints it: a grid from room 1, then one
 // from each room left out, so every room is drawn once and said in words
 // when no walk reaches it.
@@ -910,6 +1012,30 @@ TEST(BuildMap, TheWholeWorldAsText)
                       count(m, "[" + std::to_string(r) + "d "),
                   1)
             << r;
+}
+
+// A street of twelve rooms from west to east, too long for 40 columns: the
+// grid from room 1 takes fewer steps and the rest of the street goes on to
+// grids of its own, so no line runs past the edge, where the terminal would
+// wrap it into a wrong drawing; every room is drawn once.
+TEST(BuildMap, AWorldWiderThanTheScreen)
+{
+    files f = fixture();
+    std::string rooms, ways;
+    for (int r = 1; r <= 12; r++) {
+        rooms += "~\nHouse " + std::to_string(r) + ".\n";
+        ways += "0,0," + std::to_string(r > 1 ? r - 1 : 0) + "," + std::to_string(r < 12 ? r + 1 : 0) + ",0,0,\n";
+    }
+    f["room.dat"] = rooms + "~\n_\n";
+    f["ways.dat"] = ways;
+    loaded l = load(f);
+    std::string m = text_map(l.w, 0, 0, 40);
+    for (const std::string &line : lines(m))
+        EXPECT_LE(line.size(), 40u) << line << "\n" << m;
+    for (int r = 1; r <= 12; r++)
+        EXPECT_EQ(count(m, "[" + std::to_string(r) + "]") + count(m, "[" + std::to_string(r) + " "), 1)
+            << r << "\n" << m;
+    EXPECT_NE(m.find("not on a grid above"), std::string::npos) << m;
 }
 
 // The editor's map command: on the screen with no file, a number of steps,

@@ -805,6 +805,12 @@ TEST(Transcript, MistakesAreNamedWithTheirLine)
         {"missing player file", "@player nobody.dat\n", 2, ":1: cannot read the player file "},
         {"lines after the game ended", std::string(NEWGAME) + "> quit\n> look\n", 1,
          ": > look: the game had ended before this line\n"},
+        // --update would take it for output and put the game's in its place.
+        {"typed line without its space", std::string(NEWGAME) + ">look\n", 2,
+         ":5: a typed line is written \"> look\", with a space after >; an output line beginning "
+         "with > is written \\>\n"},
+        {"binary junk", std::string("@\x1b[2J\x07") + std::string(100, 'x') + "\n", 2,
+         ":1: unknown directive @?[2J?xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... (there are"},
     };
     for (const badscript &b : table) {
         SCOPED_TRACE(b.name);
@@ -818,6 +824,37 @@ TEST(Transcript, MistakesAreNamedWithTheirLine)
         EXPECT_NE(r.out.find(b.said), std::string::npos) << r.out;
         EXPECT_EQ(directives(t.text()), directives(b.text));
     }
+}
+
+// A transcript as a builder's editor or keyboard may leave it: CR LF line
+// ends (kept when it is rewritten), no line end at the end, a NUL typed
+// (Ctrl-@), which the game ignores.
+TEST(Transcript, TheFileAsItComes)
+{
+    played t(tiny_world(), ">\r\n>\r\n> Tester\r\n>\r\n# a comment\r\n> lo" + std::string(1, '\0') +
+                               "ok\r\n> n");
+    EXPECT_EQ(t.play("--update").status, 0);
+    std::string text = t.text();
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+    size_t lf = 0, crlf = 0;
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] == '\n')
+            (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;
+    EXPECT_EQ(lf, 0u) << text;
+    EXPECT_GT(crlf, 10u);
+    // The game echoes the line without the NUL: its echo is output, and
+    // the room's first line is whole.
+    EXPECT_NE(text.find("ok\r\nlook\r\nThe square.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("> n\r\nThe chapel.\r\n"), std::string::npos) << text;
+    EXPECT_EQ(directives(text), directives(">\r\n>\r\n> Tester\r\n>\r\n# a comment\r\n> lo" +
+                                           std::string(1, '\0') + "ok\r\n> n\r\n"));
+    result r = t.play();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    // A folder is no transcript.
+    result d = run("--play " + t.dir.path + " " + t.dir.path + " 2>&1");
+    EXPECT_EQ(d.out, "orlesk-check: " + t.dir.path + ": cannot read the transcript: Is a directory\n");
+    EXPECT_EQ(d.status, 2);
 }
 
 TEST(Transcript, AWorldTheGameCannotLoad)

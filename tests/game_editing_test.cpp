@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "score", "score", 5},
         edit_case{"down_without_history", {}, {"look", KEY_DOWN}, "look", "look", 4},
         edit_case{"recalled_line_edited", {"wax"}, {KEY_UP, BS, "y"}, "way", "way", 3},
+        // The history keeps its entries a line's size apart: a full line fits whole.
+        edit_case{"full_line_recalled_whole", {many('a', 59), "way"}, {KEY_UP, KEY_UP},
+                  many('a', 59), many('a', 59), 59, 120},
         edit_case{"shorter_recall_blanks_the_rest", {"l"}, {"score", KEY_UP}, "l", "l", 1},
         edit_case{"repeats_and_empty_lines_not_stored", {"way", "look", "look", ""}, {KEY_UP, KEY_UP, KEY_UP},
                   "way", "way", 3},

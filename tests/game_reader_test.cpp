@@ -88,6 +88,37 @@ TEST(Sideways, EachKeyWritesAFewCharactersAtMost)
     }
 }
 
+// The cursor moved within the window writes a character a key (a
+// backspace going left, the letter passed over going right), not the rest
+// of the row again for the reader to speak; the line is still as typed.
+TEST(Sideways, ArrowsWithinTheWindowWriteOneCharacter)
+{
+    session s = dumb(80);
+    size_t from = 0;
+    std::string left, right, got;
+    s.type("look at the fountain");
+    s.then([&] { from = fake_output().size(); });
+    for (int i = 0; i < 10; i++)
+        s.key(KEY_LEFT);
+    s.then([&] {
+        left = fake_output().substr(from);
+        from = fake_output().size();
+        window(seen(80), PROMPT, "look at the fountain", 10);
+    });
+    for (int i = 0; i < 4; i++)
+        s.key(KEY_RIGHT);
+    s.then([&] {
+        right = fake_output().substr(from);
+        window(seen(80), PROMPT, "look at the fountain", 14);
+    });
+    s.type("X\r").then([&] { got = lastrep; }).line("quit");
+    s.run();
+    std::filesystem::remove_all(s.dir);
+    EXPECT_EQ(left, std::string(10, '\b'));
+    EXPECT_EQ(right, "e fo");
+    EXPECT_EQ(got, "look at the foXuntain");
+}
+
 // News while a line longer than the window is typed: the whole line typed
 // so far follows the news, in rows, the last of them the window where
 // editing goes on; Enter runs the line.

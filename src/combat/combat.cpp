@@ -72,34 +72,8 @@ next kill()
     for (;;) {
         pl.pos = POS_FIGHTING;
         npc[f].pos = POS_FIGHTING;
-        int k;
-        for (;;) {
-            fightclock();
-            if (q_waiting > 0) {
-                outs("\n");
-                qrelease();
-                outs("\n");
-                showprompt();
-            }
-            if (!plat_kbhit(keywake(2))) {
-                if (resizedue(true)) {
-                    outs("\n");
-                    showprompt();
-                }
-                continue;
-            }
-            k = plat_getch();
-            if (resizelater(k))
-                continue;
-            if (k != KEY_REDRAW && k != KEY_RESIZE)
-                break;
-            // A resume or a resize is no key: the prompt again, and the fight's clock goes on.
-            if (k == KEY_REDRAW)
-                color(1);
-            outs("\n");
-            showprompt();
-        }
-        inputkey(k);
+        // The fight's clock runs until a key comes, then the line's.
+        inputwith(fightclock, 2);
         if (strlen(response) > LINELONG) {
             showprompt();
             continue;

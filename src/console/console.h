@@ -18,7 +18,7 @@ int outcol();
 void setoutcol(int c);
 // Bytes written so far: tells whether anything was printed meanwhile.
 unsigned long outcount();
-void outreset();     // column, escape state and count as at program start
+void outreset();     // column, escape state, count and row as at program start
 // Copies what was printed since the last line end (a question, to be asked
 // again); its length, 0 when it is longer than size.
 size_t outrow(char *buf, size_t size);
@@ -95,7 +95,7 @@ struct lineedit {
     utf8in part;           // a UTF-8 letter of an answer, not complete yet
     int hpos;              // -1: the line being typed; else the history entry shown
     char draft[LE_MAX];    // the line being typed, while a history entry is shown
-    char hist[LE_HIST][LE_MAX];  // the lines entered, newest first
+    char hist[LE_HIST][LE_MAX];  // the lines entered, newest first, `size` apart: keep one size
     int nhist;
     char killed[LE_MAX];   // what the last kills removed, for Ctrl-Y
     bool killing;          // the last key was a kill: the next one adds to it
@@ -129,10 +129,10 @@ void le_forget(lineedit *e);     // empties the history
 // Reads one line into response, running the heartbeat clock; at a terminal
 // the editing keys and the history of this run's lines apply.
 void input();
-// As input, with k, read already, the line's first key (KEY_NONE: none).
-void inputkey(int k);
-constexpr int KEY_NONE = -100;
-void histreset();    // forgets the history and a resize not drawn yet (a new game)
+// As input, but until the line's first key comes the clock is `clock`,
+// looked at every `step` seconds: the fight's, with its combat tick.
+void inputwith(void (*clock)(), uint32_t step);
+void inputreset();   // no line being read, no history, no resize held back (a new game)
 // The cursor past the end of the line input is reading, if it is: for what
 // the clock prints straight away rather than through the queue, which must
 // end its own row; input then shows the prompt and the line again below.

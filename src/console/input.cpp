@@ -105,8 +105,9 @@ static lineedit cmdline;
 static bool typing;   // input is reading a line: cmdline is on the screen
 static bool left;     // text was printed into the line (inputleave): it is shown again below
 
-void histreset()
+void inputreset()
 {
+    typing = left = false;
     le_forget(&cmdline);
     resizing = fresh = false;
     drawnfor = 0;
@@ -172,7 +173,7 @@ static bool cmdkey(lineedit *e, int k)
     return true;
 }
 
-void inputkey(int first)
+void inputwith(void (*clock)(), uint32_t step)
 {
     lineedit *e = &cmdline;
     e->buf = response;
@@ -184,10 +185,8 @@ void inputkey(int first)
     drawnfor = e->width;
     typing = true;
     left = false;
-    if (first != KEY_NONE && cmdkey(e, first))
-        return;
     for (;;) {
-        clockstep();
+        clock();
         if (left) {
             // What was printed into the line ended its own row: the
             // prompt and the line again on the next, as after news.
@@ -201,19 +200,25 @@ void inputkey(int first)
             outs("\n");
             le_show(e);
         }
-        if (!plat_kbhit(keywake(4))) {
+        if (!plat_kbhit(keywake(step))) {
             if (resizedue(true))
                 le_key(e, KEY_RESIZE);
             continue;
         }
-        if (cmdkey(e, plat_getch()))
+        int k = plat_getch();
+        // A resume or a resize is no key of the line.
+        if (k != KEY_REDRAW && k != KEY_RESIZE) {
+            clock = clockstep;
+            step = 4;
+        }
+        if (cmdkey(e, k))
             return;
     }
 }
 
 void input()
 {
-    inputkey(KEY_NONE);
+    inputwith(clockstep, 4);
 }
 
 void inputleave()

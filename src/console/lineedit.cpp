@@ -179,6 +179,20 @@ static void slide(lineedit *e)
     int d = 0;
     while (d < nv && d < e->nshown && v[d] == e->shown[d])
         d++;
+    int t = e->cur - e->off;
+    if (d == nv && nv >= e->nshown) {
+        // Nothing on the row changes: the cursor alone moves, a character
+        // a column, so an arrow key is not the row's rest spoken again.
+        if (t < e->scol)
+            for (int i = t; i < e->scol; i++)
+                outs("\b");
+        else
+            outwrite(v + e->scol, (size_t)(t - e->scol));
+        e->nshown = nv;
+        e->scol = t;
+        printed(e);
+        return;
+    }
     if (e->scol > d) {
         for (int i = d; i < e->scol; i++)
             outs("\b");
@@ -189,7 +203,6 @@ static void slide(lineedit *e)
     int c = nv;
     for (; c < e->nshown; c++)
         outs(" ");
-    int t = e->cur - e->off;
     if (t < c) {
         for (int i = t; i < c; i++)
             outs("\b");
@@ -478,14 +491,21 @@ void le_forget(lineedit *e)
     e->nhist = 0;
 }
 
+// Entry i. The entries stand the line's size apart, not LE_MAX: the game's
+// lines of 60 bytes keep their history in a quarter of the table's pages.
+static char *entry(lineedit *e, int i)
+{
+    return e->hist[0] + (size_t)i * (size_t)e->size;
+}
+
 static void remember(lineedit *e)
 {
     const char *line = e->buf;
-    if (e->answer || line[0] == '\0' || (e->nhist > 0 && strcmp(e->hist[0], line) == 0))
+    if (e->answer || line[0] == '\0' || (e->nhist > 0 && strcmp(entry(e, 0), line) == 0))
         return;
     int keep = e->nhist < LE_HIST ? e->nhist : LE_HIST - 1;
-    memmove(e->hist[1], e->hist[0], (size_t)keep * sizeof e->hist[0]);
-    snprintf(e->hist[0], sizeof e->hist[0], "%s", line);
+    memmove(entry(e, 1), entry(e, 0), (size_t)keep * (size_t)e->size);
+    snprintf(entry(e, 0), (size_t)e->size, "%s", line);
     e->nhist = keep + 1;
 }
 
@@ -497,7 +517,7 @@ static void recall(lineedit *e, int to)
         snprintf(e->draft, sizeof e->draft, "%s", e->buf);
     e->hpos = to;
     e->nundo = 0;  // a line recalled is a fresh start
-    replace(e, to == -1 ? e->draft : e->hist[to], LE_MAX);
+    replace(e, to == -1 ? e->draft : entry(e, to), LE_MAX);
 }
 
 // ---- Ctrl-R, the incremental search ----
@@ -508,15 +528,15 @@ static void recall(lineedit *e, int to)
 static void seek(lineedit *e, int from)
 {
     for (int i = from; i < e->nhist; i++) {
-        const char *m = strstr(e->hist[i], e->query);
+        const char *m = strstr(entry(e, i), e->query);
         for (const char *n = m; n && *e->query; n = strstr(n + 1, e->query))
             m = n;
         if (m) {
             e->found = i;
             e->failed = false;
-            snprintf(e->buf, (size_t)e->size, "%s", e->hist[i]);
+            snprintf(e->buf, (size_t)e->size, "%s", entry(e, i));
             e->count = (int)strlen(e->buf);
-            e->cur = (int)(m - e->hist[i]);
+            e->cur = (int)(m - entry(e, i));
             return;
         }
     }

@@ -16,6 +16,8 @@ void outreset()
     column = 0;
     escape = 0;
     written = 0;
+    rowlen = 0;
+    rowlong = false;
 }
 
 static void track(const char *s, size_t n)

@@ -382,7 +382,10 @@ static void history_made(const texts &next, meaning after, const std::string &li
     ed.hist.resize(ed.cur + 1);
     if (ed.savedat > ed.cur)
         ed.savedat = -1;  // the saved state can no longer be reached by redo
-    ed.hist.push_back({deltas(ed.now, next), line, ed.cmdroom, -1});
+    state s{deltas(ed.now, next), line, ed.cmdroom, -1};
+    s.made[0] = ed.hist[ed.cur].made[0];
+    s.made[1] = ed.hist[ed.cur].made[1];
+    ed.hist.push_back(std::move(s));
     ed.now = next;
     meaning before = std::move(ed.m);
     ed.cur++;
@@ -419,6 +422,22 @@ void history_room(int room)
 {
     if (ed.cur > 0 && ed.hist[ed.cur].after < 0)
         ed.hist[ed.cur].after = room;
+}
+
+int history_last(bool npcs)
+{
+    return ed.hist[ed.cur].made[npcs];
+}
+
+void history_thing(bool npcs, int i, bool made)
+{
+    int &last = ed.hist[ed.cur].made[npcs];
+    if (made)
+        last = i;
+    else if (last == i)
+        last = -1;
+    else if (last > i)
+        last--;
 }
 
 bool apply_edit(const texts &next, const std::string &line,

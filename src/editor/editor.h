@@ -14,6 +14,7 @@
 // that ends the run with status 1, saving nothing.
 #pragma once
 #include "game/limits.h"
+#include "game/state.h"
 #include "editor/text.h"
 #include "tools/check.h"
 #include <array>
@@ -63,6 +64,11 @@ struct meaning {
     bool fatal = false;              // a reader ended the program: the world cannot be played
     std::vector<bodyref> body;       // [room] the whole text as the game prints it
     std::vector<thing> objs, npcs;   // objects, NPC types, in file order
+    // The records as the readers loaded them, copied out once after the
+    // read: the objects (random rooms drawn) and the NPCs made, in order.
+    std::vector<o> objrec;
+    std::vector<n> npcrec;
+    int filenpc = 0;                 // the NPC types npc.dat's header announces
     // Where each room's text lies in room.dat, as the reader found it, and
     // the text it was found in: a later world whose room lies in the same
     // bytes shares its body instead of reading it again.
@@ -118,6 +124,7 @@ struct state {
     std::string line;      // the command that made it, in its replay form
     int room = 0;          // the room it was made in, as numbered before it
     int after = 0;         // the builder's room once its command was done (-1: not yet)
+    int made[2] = {-1, -1};  // the object and NPC type made last this session, or -1
 };
 struct session {
     std::string dir;           // the world's folder
@@ -149,6 +156,12 @@ const texts &ed_world();
 void history_open(const texts &t);  // the world as loaded: on disk, shown, nothing to undo
 void history_saved();               // the world shown is now the one on disk
 void history_room(int room);        // where the builder stands once the last edit's command is done
+// The object (npcs false) or NPC type made last this session, by index,
+// as of the state shown: undo and redo carry it. -1: none, or it is gone.
+int history_last(bool npcs);
+// Record i was made (onew, mnew), or deleted (made false): the later ones
+// moved down.
+void history_thing(bool npcs, int i, bool made);
 
 // ---- commands ----
 struct command {

@@ -248,11 +248,11 @@ struct slotdef {
 const slotdef slots[] = {{"none", 0},     {"finger", 1},  {"neck", 3},   {"body", 5},
                          {"head", 6},     {"legs", 7},    {"feet", 8},   {"hands", 9},
                          {"arms", 10},    {"shield", 11}, {"about", 12}, {"waist", 13},
-                         {"wrist", 14},   {"wielded", 16}, {"held", 17}};
+                         {"wrist", 14},   {"wielded", WIELDED}, {"held", HELD}};
 
 bool worn_on(long long w)
 {
-    return w >= 1 && w <= 15;
+    return w >= 1 && w < WIELDED;
 }
 
 // The slot a builder names (its name, a word for it, or its number): its
@@ -265,11 +265,11 @@ long long slotnamed(const std::string &v, std::string *msg)
         if (l == s.name)
             w = s.worn;
     if (l == "wield" || l == "weapon")
-        w = 16;
+        w = WIELDED;
     if (l == "hold")
-        w = 17;
+        w = HELD;
     if (w < 0 && !l.empty() && isdigit((unsigned char)l[0])) {
-        if (!whole(v, 0, 17, &w, msg, "the slot"))
+        if (!whole(v, 0, HELD, &w, msg, "the slot"))
             return -1;
         if (w == 2 || w == 4 || w == 15) {
             const char *one = w == 2 ? "finger" : w == 4 ? "neck" : "wrist";
@@ -292,12 +292,12 @@ std::string slotfits(const record &t, long long w)
 {
     if (w != 0 && t.num[O_MAGIC] != 0)
         return "it is a scroll, and scrolls are not equipped: set scroll none first";
-    if ((w == 16 || w == 17) && t.num[O_AC] != 0)
-        return std::string("a ") + (w == 16 ? "wielded" : "held") + " thing gives no armour, "
+    if ((w == WIELDED || w == HELD) && t.num[O_AC] != 0)
+        return std::string("a ") + (w == WIELDED ? "wielded" : "held") + " thing gives no armour, "
                "and removing it would change the player's armour class: set armour 0 first";
-    if (w == 17 && t.num[O_DAMROLL] != 0)
+    if (w == HELD && t.num[O_DAMROLL] != 0)
         return "a held thing adds no bonus, and removing it would take one away: set bonus 0 first";
-    if (t.num[O_WORN] == 16 && worn_on(w) && (t.num[O_HITROLL] != 0 || t.num[O_DAMROLL] != 0))
+    if (t.num[O_WORN] == WIELDED && worn_on(w) && (t.num[O_HITROLL] != 0 || t.num[O_DAMROLL] != 0))
         return "its dice " + num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]) +
                " would count as a bonus of " + num(t.num[O_DAMROLL]) + " when worn: set dice "
                "0d0 first";
@@ -321,8 +321,8 @@ bool setarmour(record &t, const std::string &v, const fieldctx &, std::string *m
     long long x;
     if (!whole(v, -100, 100, &x, msg, "the armour"))
         return false;
-    if (x != 0 && (t.num[O_WORN] == 16 || t.num[O_WORN] == 17)) {
-        *msg = std::string("a ") + (t.num[O_WORN] == 16 ? "wielded" : "held") + " thing keeps "
+    if (x != 0 && (t.num[O_WORN] == WIELDED || t.num[O_WORN] == HELD)) {
+        *msg = std::string("a ") + (t.num[O_WORN] == WIELDED ? "wielded" : "held") + " thing keeps "
                "armour 0: wielding and holding give none, and removing it would change the "
                "player's armour class (give it a worn slot to make it armour)";
         return false;
@@ -343,7 +343,7 @@ bool setdice(record &t, const std::string &v, const fieldctx &, std::string *msg
                "(1 to 999); 0d0 for none";
         return false;
     }
-    if (t.num[O_WORN] != 16 && (a != 0 || b != 0)) {
+    if (t.num[O_WORN] != WIELDED && (a != 0 || b != 0)) {
         *msg = "only a wielded weapon rolls dice: set slot wielded first (a worn thing's "
                "numbers are its armour and bonus)";
         return false;
@@ -358,11 +358,11 @@ bool setbonus(record &t, const std::string &v, const fieldctx &, std::string *ms
     long long x;
     if (!whole(v, -100, 100, &x, msg, "the bonus"))
         return false;
-    if (t.num[O_WORN] == 16) {
+    if (t.num[O_WORN] == WIELDED) {
         *msg = "a weapon's numbers are its dice: set them with dice, as 2d6";
         return false;
     }
-    if (x != 0 && t.num[O_WORN] == 17) {
+    if (x != 0 && t.num[O_WORN] == HELD) {
         *msg = "a held thing adds no bonus, and removing it would take one away: leave it 0";
         return false;
     }
@@ -473,13 +473,13 @@ std::vector<field> makeobjlist()
      [](const record &t, const fieldctx &) { return num(t.num[O_AC]); }, setarmour},
     {"dice", "", "wielded: the weapon's roll, as 2d6 (0d0 for none)",
      [](const record &t, const fieldctx &) {
-         return t.num[O_WORN] != 16 ? std::string("(wielded only)")
+         return t.num[O_WORN] != WIELDED ? std::string("(wielded only)")
                                     : num(t.num[O_HITROLL]) + "d" + num(t.num[O_DAMROLL]);
      },
      setdice},
     {"bonus", "", "worn: what it adds to the player's hit roll",
      [](const record &t, const fieldctx &) {
-         return t.num[O_WORN] == 16 ? std::string("(see dice)") : num(t.num[O_DAMROLL]);
+         return t.num[O_WORN] == WIELDED ? std::string("(see dice)") : num(t.num[O_DAMROLL]);
      },
      setbonus},
     {"scroll", "", "none, recall (reciting takes the player to room 1) or dissolves",

@@ -1,7 +1,6 @@
 // help.dat as entries: listed against the short help screen, looked up as
 // the game looks them up, edited, added and deleted.
 #include "editor/records.h"
-#include "tools/check_platform.h"
 #include "world/world.h"
 #include <cctype>
 #include <strings.h>
@@ -33,6 +32,11 @@ std::string join(const std::vector<std::string> &l)
 
 }  // namespace
 
+// Our own cut, in whole lines: the reader sees pieces of 79 characters
+// and only up to what it looks for, while an edit rewrites one entry and
+// keeps the other lines' bytes. In an entry it writes, helpline_check
+// refuses the lines the two would cut apart, and the game's lookup checks
+// each edit.
 helpfile helpsplit(const std::string &text)
 {
     helpfile h;
@@ -79,33 +83,7 @@ int helpfind(const helpfile &h, const std::string &topic)
 
 const std::vector<std::string> &screentopics()
 {
-    // Read off the game's own short screen, so the list is never a copy.
-    static std::vector<std::string> topics;
-    if (!topics.empty())
-        return topics;
-    checkplat_output().clear();
-    checkplat_run(help);
-    std::string s = checkplat_output();
-    size_t at = s.find("topics are:");
-    if (at != std::string::npos) {
-        std::string word;
-        for (size_t i = at + 11; i <= s.size(); i++) {
-            char c = i < s.size() ? s[i] : ',';
-            if (c == ',' || c == ' ' || c == '\n') {
-                if (!word.empty())
-                    topics.push_back(word);
-                word.clear();
-            } else {
-                word += c;
-            }
-        }
-    }
-    size_t q = s.find("type ");
-    if (q != std::string::npos) {
-        size_t e = s.find_first_of(". ", q + 5);
-        topics.push_back(s.substr(q + 5, e - q - 5));
-    }
-    checkplat_output().clear();
+    static const std::vector<std::string> topics(helptopics, helptopics + NHELPTOPICS);
     return topics;
 }
 
@@ -152,6 +130,22 @@ std::string helpline_check(const std::string &l)
         if ((c < 0x20 && c != '\t') || c == 0x7f)
             return "holds a control character: type it as plain text";
     return "";
+}
+
+std::vector<std::string> helpfilled(const std::vector<std::string> &body)
+{
+    size_t n = body.empty() ? 0 : 1;
+    for (; n < body.size(); n++) {
+        const std::string &l = body[n];
+        std::string w = l.substr(0, l.find_first_of(" \t"));
+        // "A" or "I" at the margin begins a pasted sentence, not a heading.
+        if (w.size() < 2 || upper(w) != w || lower(w) == w)
+            break;
+    }
+    std::vector<std::string> out(body.begin(), body.begin() + n);
+    for (const std::string &l : fillparagraphs({body.begin() + n, body.end()}, TEXTMAX, "  "))
+        out.push_back(l);
+    return out;
 }
 
 // The warnings of an entry that the game reads, but not as its writer

@@ -1,41 +1,22 @@
-// The editor's machine for the game's readers: a superset of the checker's.
-// Files come from the texts being edited (or, for the save's read-back, from
-// a folder where some names stand for scratch files); output is captured,
-// or shown when a room is or a line typed, on the game's terminal when a
-// person types (term.h), else on standard output; check_run.cpp turns
-// leaving into a return.
+// The editor's machine for the game's readers: the checker's, with files
+// from the texts being edited (or, for the save's read-back, from a folder
+// where some names stand for scratch files), and output shown while a room
+// is or a line typed: on the game's terminal when a person types (term.h),
+// else on standard output.
 #include "editor/editor.h"
 #include "editor/term.h"
 #include "tools/check_platform.h"
-#include "platform/platform.h"
 #include "platform/filestamp.h"
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#if __has_include(<stdio_ext.h>)
-#include <stdio_ext.h>
-#endif
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-// One thread reads: the readers' character at a time needs no lock, where
-// the C library lets a stream go without one (glibc, musl, Solaris).
-void unlocked(FILE *f)
-{
-#if __has_include(<stdio_ext.h>)
-    __fsetlocking(f, FSETLOCKING_BYCALLER);
-#else
-    (void)f;
-#endif
-}
-
 texts mem;
 bool frommem = false;
 std::string folder = ".";
 std::array<std::string, NFILES> paths;
-std::string output;
-bool show = false;
 
 // The memory files opened lately, each with the text it reads. A closed
 // FILE's pointer may come back for another file, so each open forgets it.
@@ -67,6 +48,128 @@ int fileindex(const char *name)
             return i;
     return -1;
 }
+
+FILE *openfile(const char *name)
+{
+    int i = fileindex(name);
+    if (!frommem) {
+        bool scratch = i >= 0 && !paths[i].empty();
+        FILE *f = checkplat_open(scratch ? paths[i] : folder + "/" + name);
+        remember(f, nullptr, 0, scratch);
+        return f;
+    }
+    if (i < 0 || !mem.f[i]) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const std::string *t = mem.f[i].get();
+    // An empty buffer is no stream to fmemopen everywhere.
+    FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
+    if (f)
+        setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    remember(f, t, serial[i]);
+    return f;
+}
+
+bool stampof(FILE *f, filestamp *s)
+{
+    for (memopen &o : opened) {
+        if (o.f != f)
+            continue;
+        // The save's own scratch file, just written and compared: the room
+        // index may trust it at once, else the read-back reads the file
+        // from its start for every room. Any change to it still shows.
+        if (o.scratch) {
+            bool ok = stat_stamp(f, s);
+            s->settled = true;
+            return ok;
+        }
+        // A text never changes once made, so where it lives says it all.
+        memset(s, 0, sizeof *s);
+        s->dev = 0xed;
+        s->ino = o.serial;
+        s->size = (int64_t)o.text->size();
+        s->settled = true;
+        return true;
+    }
+    return false;
+}
+
+const checkplat_source source = {openfile, stampof};
+
+// ---- the screen while output is shown ----
+// The game's terminal when a person types, else standard output.
+
+void write(const char *s, size_t n)
+{
+    if (ed.keys)
+        term_write(s, n);
+    else
+        fwrite(s, 1, n, stdout);
+}
+
+void write_err(const char *s, size_t n)
+{
+    if (ed.keys)
+        term_write_err(s, n);
+    else
+        write(s, n);
+}
+
+void flush()
+{
+    if (ed.keys)
+        term_flush();
+    fflush(stdout);
+}
+
+void cls()
+{
+    if (ed.keys)
+        term_cls();
+    else
+        write("\033[H\033[2J", 7);
+}
+
+void locate(int row, int col)
+{
+    if (ed.keys)
+        term_locate(row, col);
+}
+
+void move(int rows, int cols)
+{
+    if (ed.keys) {
+        term_move(rows, cols);
+        return;
+    }
+    char b[16];
+    if (rows)
+        write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
+    if (cols)
+        write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
+}
+
+int columns()
+{
+    if (ed.keys)
+        return term_columns();
+    winsize w;
+    return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+}
+
+bool get_rc(int *row, int *col) { return ed.keys && term_get_rc(row, col); }
+
+void set_ansi(bool on)
+{
+    if (ed.keys)
+        term_set_ansi(on);
+}
+
+bool no_color() { return getenv("NO_COLOR") != nullptr; }
+
+const checkplat_screen screen = {write, write_err, flush, cls, locate, move,
+                                 columns, get_rc, set_ansi, no_color};
 }  // namespace
 
 void edplat_texts(const texts &t)
@@ -77,6 +180,7 @@ void edplat_texts(const texts &t)
             serial[i] = ++serials;
     mem = t;
     frommem = true;
+    checkplat_from(&source);
 }
 
 void edplat_folder(const std::string &dir, const std::array<std::string, NFILES> &p)
@@ -84,6 +188,7 @@ void edplat_folder(const std::string &dir, const std::array<std::string, NFILES>
     folder = dir;
     paths = p;
     frommem = false;
+    checkplat_from(&source);
 }
 
 ftext edplat_text(int f) { return frommem ? mem.f[f] : nullptr; }
@@ -121,167 +226,9 @@ void edplat_show(bool on)
     if (on) {
         page_release();
         fflush(stdout);
-    }
-    else
+        checkplat_show(&screen);
+    } else {
         plat_flush();
-    show = on;
-}
-
-// Shown output goes to the game's terminal when a person types.
-static bool onterm()
-{
-    return show && ed.keys;
-}
-
-void checkplat_dir(const std::string &) {}
-std::string &checkplat_output() { return output; }
-
-void plat_write(const char *s, size_t n)
-{
-    if (onterm())
-        term_write(s, n);
-    else if (show)
-        fwrite(s, 1, n, stdout);
-    else
-        output.append(s, n);
-}
-void plat_write_err(const char *s, size_t n)
-{
-    if (onterm())
-        term_write_err(s, n);
-    else
-        plat_write(s, n);
-}
-void plat_note(const char *) {}
-void plat_flush()
-{
-    if (ed.keys)
-        term_flush();
-    fflush(stdout);
-}
-
-FILE *plat_fopen(const char *name, const char *mode)
-{
-    int i = fileindex(name);
-    if (frommem) {
-        if (i < 0 || !mem.f[i]) {
-            errno = ENOENT;
-            return nullptr;
-        }
-        const std::string *t = mem.f[i].get();
-        // An empty buffer is no stream to fmemopen everywhere.
-        FILE *f = t->empty() ? fopen("/dev/null", "rb") : fmemopen((void *)t->data(), t->size(), "rb");
-        if (f) {
-            unlocked(f);
-            setvbuf(f, nullptr, _IOFBF, 1 << 16);
-        }
-        remember(f, t, serial[i]);
-        (void)mode;
-        return f;
+        checkplat_show(nullptr);
     }
-    std::string p = i >= 0 && !paths[i].empty() ? paths[i] : folder + "/" + name;
-    // Only plain files: a FIFO would hang the reader.
-    struct stat st;
-    if (stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    FILE *f = fopen(p.c_str(), mode);
-    if (f)
-        unlocked(f);
-    remember(f, nullptr, 0, i >= 0 && !paths[i].empty());
-    return f;
-}
-
-bool plat_stamp(FILE *f, filestamp *s)
-{
-    for (memopen &o : opened) {
-        if (o.f != f)
-            continue;
-        // The save's own scratch file, just written and compared: the room
-        // index may trust it at once, else the read-back reads the file
-        // from its start for every room. Any change to it still shows.
-        if (o.scratch) {
-            bool ok = stat_stamp(f, s);
-            s->settled = true;
-            return ok;
-        }
-        // A text never changes once made, so where it lives says it all.
-        memset(s, 0, sizeof *s);
-        s->dev = 0xed;
-        s->ino = o.serial;
-        s->size = (int64_t)o.text->size();
-        s->settled = true;
-        return true;
-    }
-    return stat_stamp(f, s);
-}
-
-FILE *plat_create(const char *) { return nullptr; }
-int plat_commit(FILE *f, const char *)
-{
-    fclose(f);
-    return -1;
-}
-
-bool plat_kbhit(uint32_t) { return true; }
-int plat_getch() { return KEY_EOF; }
-bool plat_interactive() { return false; }
-bool plat_hungup() { return false; }
-bool plat_ended() { return true; }
-
-uint32_t plat_time() { return 0; }
-uint32_t plat_uptime() { return 0; }
-void plat_cls()
-{
-    if (onterm())
-        term_cls();
-    else
-        plat_write("\033[H\033[2J", 7);
-}
-
-void plat_locate(int row, int col)
-{
-    if (onterm())
-        term_locate(row, col);
-}
-
-void plat_move(int rows, int cols)
-{
-    if (onterm()) {
-        term_move(rows, cols);
-        return;
-    }
-    char b[16];
-    if (rows)
-        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", rows < 0 ? -rows : rows, rows < 0 ? 'A' : 'B'));
-    if (cols)
-        plat_write(b, (size_t)snprintf(b, sizeof b, "\033[%d%c", cols < 0 ? -cols : cols, cols < 0 ? 'D' : 'C'));
-}
-
-int plat_columns()
-{
-    if (onterm())
-        return term_columns();
-    winsize w;
-    return ioctl(1, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
-}
-bool plat_get_rc(int *row, int *col) { return onterm() && term_get_rc(row, col); }
-void plat_set_ansi(bool on)
-{
-    if (onterm())
-        term_set_ansi(on);
-}
-bool plat_no_color() { return getenv("NO_COLOR") != nullptr; }
-bool plat_reader() { return false; }
-bool plat_heard() { return false; }
-void plat_sound(int) {}
-void plat_delay(int) {}
-void plat_nosound() {}
-int plat_shell() { return -1; }
-
-void plat_sysfacts(sysfacts *f)
-{
-    memset(f, 0, sizeof *f);
-    f->dos_major = -1;
 }

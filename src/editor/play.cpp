@@ -6,6 +6,7 @@
 #include "game/state.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/escapes.h"
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -161,18 +162,17 @@ struct filter {
     }
 };
 
-// What the builder typed, as the lines the game took: the game's own line
-// editor is fed the same keys, so that editing and the history give the
-// line the game got. Only the escape sequences of keys are read here.
+// What the builder typed, as the lines the game took: the game's own key
+// decoder and line editor are fed the same bytes, so that escapes, editing
+// and the history give the line the game got.
 struct recorder {
     std::vector<typedline> *lines = nullptr;
     lineedit e = {};
     char line[LE_MAX] = "";
-    std::string seq;      // an escape sequence not complete yet
-    bool cr = false;      // the last byte was a carriage return
+    keydecoder d;         // a decoder of its own: the editor's terminal's is left as it is
     uint64_t mark = 0;    // when the last line ended, or the recording began; 0: not yet
 
-    void start()
+    void start(int master)
     {
         e.buf = line;
         e.size = sizeof line;
@@ -181,6 +181,10 @@ struct recorder {
         e.enter = "";
         le_start(&e);
         mark = now_ms();
+        // The game's erase key is that of its terminal.
+        termios tio;
+        if (tcgetattr(master, &tio) == 0 && tio.c_cc[VERASE] != _POSIX_VDISABLE)
+            d.erase = tio.c_cc[VERASE];
     }
 
     void key(int k)
@@ -193,60 +197,20 @@ struct recorder {
         le_start(&e);
     }
 
-    // The key a whole sequence stands for (ESC [ or ESC O, then its
-    // parameters and final byte), as the game's decoder reads it.
-    static int seqkey(const std::string &s)
+    void keys()
     {
-        char f = s.back();
-        std::string p = s.substr(2, s.size() - 3);
-        bool ctrl = p.find(";5") != std::string::npos;
-        switch (f) {
-        case 'A': return KEY_UP;
-        case 'B': return KEY_DOWN;
-        case 'C': return ctrl ? KEY_CRIGHT : KEY_RIGHT;
-        case 'D': return ctrl ? KEY_CLEFT : KEY_LEFT;
-        case 'H': return KEY_HOME;
-        case 'F': return KEY_END;
-        case '~':
-            if (p == "1" || p == "7")
-                return KEY_HOME;
-            if (p == "4" || p == "8")
-                return KEY_END;
-            if (p == "3")
-                return KEY_DELETE;
-            break;
-        default:
-            break;
-        }
-        return KEY_OTHER;
+        for (int i = 0; i < d.nkeys; i++)
+            key(d.keys[i]);
     }
 
+    // The game reads a lone Escape as one once nothing follows for a moment.
     void bytes(const char *buf, size_t n)
     {
+        decode_expire(d);
+        keys();
         for (size_t i = 0; i < n; i++) {
-            unsigned char b = (unsigned char)buf[i];
-            if (!seq.empty()) {
-                seq += (char)b;
-                if (seq.size() == 2 && b != '[' && b != 'O') {
-                    key(b == 127 || b == 8 ? KEY_META + 8 : KEY_META + b);
-                    seq.clear();
-                } else if (seq.size() > 2 && b >= 0x40 && b <= 0x7e) {
-                    key(seqkey(seq));
-                    seq.clear();
-                } else if (seq.size() > 16) {
-                    seq.clear();
-                }
-                continue;
-            }
-            if (b == 0x1b)
-                seq = "\x1b";
-            else if (b == '\n' && cr)
-                ;  // the line end of a terminal that sends both
-            else if (b == '\r' || b == '\n')
-                key(13);
-            else
-                key(b == 127 ? 8 : b);
-            cr = b == '\r';
+            decode_byte(d, (unsigned char)buf[i]);
+            keys();
         }
     }
 };
@@ -523,7 +487,7 @@ void from_builder(trial &t)
         // What was typed before the warp was answered is no line of the builder's.
         if (t.rec.lines && t.f.phase == filter::PASS) {
             if (!t.rec.mark)
-                t.rec.start();
+                t.rec.start(t.master);
             std::string k = keys.substr(0, z);
             t.rec.bytes(k.data(), k.size());
         }

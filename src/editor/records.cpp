@@ -28,6 +28,8 @@ bool blankline(const std::string &line)
 }
 
 // scanf's %d: blanks, a sign, digits. Saturates as the game's reader does.
+// Our own, not rd_scan: it reads a line of a text in memory, one being
+// written as well as one read, and says where the number's bytes end.
 bool scannum(const std::string &s, size_t *at, long long lo, long long hi, long long *v)
 {
     size_t i = *at;
@@ -51,7 +53,8 @@ bool scannum(const std::string &s, size_t *at, long long lo, long long hi, long 
 }
 
 // A numbers line of n numbers, each but the last followed by a comma, and
-// nothing after them but white space.
+// nothing after them but white space: stricter than the reader, which reads
+// on past a missing comma with the rest of the record out of place.
 bool scanrow(const std::string &line, int n, bool npcs, long long *out)
 {
     size_t at = 0;
@@ -207,6 +210,9 @@ bool cutrecord(cutter &c, bool npcs, long long r, long long want, std::vector<st
 
 }  // namespace
 
+// The cut stays ours: the readers keep values, and a builder's edit must
+// keep every other line's bytes; and where a reader would take a record
+// shifted and read on, this refuses and names the line.
 bool recsplit(const std::string &text, bool npcs, recfile *f, std::string *why)
 {
     *f = recfile{};

@@ -128,6 +128,10 @@ bool helpcheck(const std::string &topic, const std::vector<std::string> &body, s
 // One line of an entry held to the help file's rules: "" or what is wrong
 // ("holds 79 characters; ..."), to follow "line N ".
 std::string helpline_check(const std::string &line);
+// An entry as paragraphs: its heading lines kept (the first, and those
+// after it at the margin in capitals), the rest filled to 78 columns,
+// each line indented by two blanks as the game's entries are.
+std::vector<std::string> helpfilled(const std::vector<std::string> &body);
 // Replaces topic's entry with body, or adds it before the end marker.
 bool help_put(std::string &text, const std::string &topic, const std::vector<std::string> &body,
               std::string *msg, std::vector<std::string> *warnings);

@@ -42,6 +42,10 @@ bool readnum(const std::string &t, size_t &i, tok &out)
 }
 
 // The six values of each room's row, where ways.dat holds them. "" or why not.
+// Each row starts on the line the ways reader marked (rowline); within it
+// the bytes of each number are ours to find, as the reader says only the
+// line, and an exit edit rewrites those bytes alone. Every value must be
+// what the reader loaded, or the edit is refused.
 std::string waytokens(const std::string &t, const meaning &m, std::vector<std::array<tok, 7>> &rows,
                       std::vector<size_t> &rowend)
 {
@@ -570,26 +574,7 @@ std::string checklines(const std::vector<std::string> &lines)
 // blanks into lines of at most 78, one blank line kept between them.
 std::vector<std::string> filled(const std::vector<std::string> &lines)
 {
-    std::vector<std::string> out;
-    std::string para;
-    auto end = [&] {
-        for (const std::string &l : fillwords(para, TEXTMAX))
-            out.push_back(l);
-        para.clear();
-    };
-    for (const std::string &l : lines) {
-        if (!trim(l).empty()) {
-            para += " " + l;
-            continue;
-        }
-        end();
-        if (!out.empty() && !out.back().empty())
-            out.push_back("");
-    }
-    end();
-    while (!out.empty() && out.back().empty())
-        out.pop_back();
-    return out;
+    return fillparagraphs(lines, TEXTMAX, "");
 }
 
 // A room line held to the limits as it is typed.

@@ -147,6 +147,31 @@ std::vector<std::string> fillwords(const std::string &s, int width)
     return out;
 }
 
+std::vector<std::string> fillparagraphs(const std::vector<std::string> &lines, int width,
+                                        const std::string &indent)
+{
+    std::vector<std::string> out;
+    std::string para;
+    auto end = [&] {
+        for (const std::string &l : fillwords(para, width - (int)indent.size()))
+            out.push_back(indent + l);
+        para.clear();
+    };
+    for (const std::string &l : lines) {
+        if (!trim(l).empty()) {
+            para += " " + l;
+            continue;
+        }
+        end();
+        if (!out.empty() && !out.back().empty())
+            out.push_back("");
+    }
+    end();
+    while (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
 std::string plural(long long n, const char *one, const char *many)
 {
     return num(n) + " " + (n == 1 ? one : many);

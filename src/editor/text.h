@@ -39,3 +39,8 @@ std::string splice_lines(const std::string &t, const std::vector<size_t> &ls, in
 // word longer than a line stays whole on a line of its own. Runs of blanks
 // between words become one.
 std::vector<std::string> fillwords(const std::string &s, int width);
+// Lines as paragraphs: each run of lines between blank lines joined and
+// filled at blanks into lines of at most width, each begun with indent;
+// one blank line kept between two, none before the first or after the last.
+std::vector<std::string> fillparagraphs(const std::vector<std::string> &lines, int width,
+                                        const std::string &indent);

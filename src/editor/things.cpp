@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,12 +79,13 @@ bool same(const char *a, const std::string &b)
 
 std::string objects_asread(const recfile &f, const meaning &after)
 {
-    if ((int)f.recs.size() != maxobj + 1 || after.objs.size() != f.recs.size())
-        return "the game reads " + std::to_string(maxobj + 1) + " objects, not " +
+    int read = (int)after.objrec.size();
+    if ((int)f.recs.size() != read || after.objs.size() != f.recs.size())
+        return "the game reads " + std::to_string(read) + " objects, not " +
                std::to_string(f.recs.size());
-    for (int a = 0; a <= maxobj; a++) {
+    for (int a = 0; a < read; a++) {
         record r = recordof(f, a);
-        const o &x = obj[a];
+        const o &x = after.objrec[a];
         bool ok = after.objs[a].room == r.num[O_CURLOC] && x.ac == r.num[O_AC] &&
                   x.hitroll == r.num[O_HITROLL] && x.damroll == r.num[O_DAMROLL] &&
                   x.food == r.num[O_FOOD] && x.water == r.num[O_WATER] && x.magic == r.num[O_MAGIC] &&
@@ -99,16 +101,18 @@ std::string objects_asread(const recfile &f, const meaning &after)
 
 std::string npcs_asread(const recfile &f, const meaning &after)
 {
-    if (filenpc != (int)f.recs.size() || after.npcs.size() != f.recs.size())
-        return "the game reads " + std::to_string(filenpc) + " NPC types, not " +
+    if (after.filenpc != (int)f.recs.size() || after.npcs.size() != f.recs.size())
+        return "the game reads " + std::to_string(after.filenpc) + " NPC types, not " +
                std::to_string(f.recs.size());
-    int next = 0;
-    for (int t = 0; t < filenpc; t++) {
+    size_t next = 0;
+    for (int t = 0; t < after.filenpc; t++) {
         record r = recordof(f, t);
         if (after.npcs[t].room != r.num[M_CURLOC] || after.npcs[t].count != (r.count > 0 ? r.count : 0))
             return "the game reads NPC type " + std::to_string(t + 1) + " otherwise than meant";
         for (int c = 0; c < after.npcs[t].count; c++, next++) {
-            const n &x = npc[next];
+            if (next >= after.npcrec.size())
+                return "the game makes another number of NPCs";
+            const n &x = after.npcrec[next];
             const long long v[NPCNUMBERS] = {r.num[M_CURLOC], x.mobility, x.maxhit, x.maxmana, x.maxmove,
                                           x.ac, x.alignment, x.exp, x.gold, x.level, x.pos,
                                           x.hitroll, x.damroll, x.bonus};
@@ -121,12 +125,12 @@ std::string npcs_asread(const recfile &f, const meaning &after)
                 return "the game reads NPC " + std::to_string(next) + " otherwise than meant";
         }
     }
-    return next == maxnpc + 1 ? "" : "the game makes another number of NPCs";
+    return next == after.npcrec.size() ? "" : "the game makes another number of NPCs";
 }
 
-// The check of an edit of obj.dat or npc.dat: the game's readers, run on
-// the new texts, load every record as the editor wrote it, and nothing
-// else of the world moved.
+// The check of an edit of obj.dat or npc.dat: the records the game's
+// readers loaded from the new texts are every one as the editor wrote it,
+// and nothing else of the world moved.
 std::function<std::string(const meaning &, const meaning &)> asmeant(const texts &next, bool npcs)
 {
     return [next, npcs](const meaning &before, const meaning &after) {
@@ -134,9 +138,6 @@ std::function<std::string(const meaning &, const meaning &)> asmeant(const texts
         std::string why;
         if (!recsplit(*next.f[npcs ? F_NPC : F_OBJ], npcs, &f, &why))
             return why;
-        // Loaded again here, so the tables hold exactly this file.
-        edplat_texts(next);
-        checkplat_run(npcs ? initnpc : initobj);
         why = npcs ? npcs_asread(f, after) : objects_asread(f, after);
         if (!why.empty())
             return why;
@@ -184,9 +185,18 @@ bool setone(bool npcs, int i, const std::string &fieldname, const std::string &v
     return true;
 }
 
-// "N|WORD" at the start of args: the record, or -1 (said).
+// "N|WORD|last" at the start of args: the record, or -1 (said). "last"
+// spares a script predicting the number of what it has just made.
 int which(const recfile &f, const std::string &w)
 {
+    if (lower(w) == "last") {
+        int i = history_last(f.npcs);
+        if (i < 0 || i >= (int)f.recs.size())
+            fail("last names the %s made last this session, and there is none (%s makes one); give "
+                 "its number or a word.",
+                 kind(f.npcs), f.npcs ? "mnew" : "onew");
+        return i < (int)f.recs.size() ? i : -1;
+    }
     std::string msg;
     int i = thing_find(f, w, &msg);
     if (i < 0)
@@ -253,6 +263,7 @@ bool make(bool npcs, const std::string &args)
     if (!apply_edit(next, std::string(npcs ? "mnew" : "onew") + (args.empty() ? "" : " " + word),
                     asmeant(next, npcs)))
         return false;
+    history_thing(npcs, i, true);
     recfile nf;
     recsplit(t, npcs, &nf, &msg);
     say("Made %s %s, %s, starting here in room %d; %s %s sets its fields.\n", kind(npcs),
@@ -303,6 +314,7 @@ bool drop(bool npcs, const std::string &args)
     next.f[npcs ? F_NPC : F_OBJ] = maketext(t);
     if (!apply_edit(next, std::string(npcs ? "mdel " : "odel ") + number(npcs, i), asmeant(next, npcs)))
         return false;
+    history_thing(npcs, i, false);
     int last = (int)f.recs.size() - 1;
     say("Deleted %s %s, %s.%s\n", kind(npcs), number(npcs, i).c_str(), name.c_str(),
         i < last ? (" Those after it are renumbered: " + number(npcs, i + 1) + " is now " +
@@ -437,34 +449,45 @@ std::string entrycheck(const std::string &topic, const std::vector<std::string> 
     return helpcheck(topic, body, &msg, &w) ? std::string() : msg;
 }
 
+// The entry as stored: filled as paragraphs when asked.
+std::vector<std::string> entry_made(bool fill, const std::vector<std::string> &lines)
+{
+    return fill ? helpfilled(lines) : lines;
+}
+
 // The entry as the builder leaves it in $EDITOR; false: given up.
-bool entry_byeditor(const std::string &topic, std::vector<std::string> &body)
+bool entry_byeditor(const std::string &topic, bool fill, std::vector<std::string> &body)
 {
     std::string t;
     for (const std::string &l : body)
         t += l + "\n";
     bool given = false;
-    edit_text(t, [&topic](const std::string &s) { return entrycheck(topic, editedlines(s)); }, given);
+    edit_text(t, [&](const std::string &s) { return entrycheck(topic, entry_made(fill, editedlines(s))); },
+              given);
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
-    body = editedlines(t);
+    body = entry_made(fill, editedlines(t));
     return true;
 }
 
 // The entry typed line by line, up to a line holding only ".".
-bool entry_bylines(const std::string &topic, bool fresh, std::vector<std::string> &body)
+bool entry_bylines(const std::string &topic, bool fresh, bool fill, std::vector<std::string> &body)
 {
     if (!ed.script) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
             verbatim("  | %s\n", body[k].c_str());
-        say("Type the whole entry, its heading line first, then a line holding only \".\":\n");
+        say("Type the whole entry, its heading line first, then a line holding only \".\"%s:\n",
+            fill ? " (paragraphs, filled to 78 columns; a blank line between two)" : "");
     }
-    if (!readlines(body, helpline_check))
+    // Lines to be filled may be long; the filled entry is checked whole.
+    if (!readlines(body, fill ? nullptr : helpline_check))
         return fail("The input ended before the line holding only \".\": nothing stored.");
+    body = entry_made(fill, body);
     std::string why = entrycheck(topic, body);
     if (!why.empty())
-        return fail("%s; nothing stored, type hedit %s again.", why.c_str(), topic.c_str());
+        return fail("%s; nothing stored, type hedit %s%s again.", why.c_str(), fill ? "fill " : "",
+                    topic.c_str());
     return true;
 }
 
@@ -480,15 +503,18 @@ std::string heditline(const std::string &topic, const std::vector<std::string> &
 
 bool c_hedit(const std::string &args)
 {
-    std::string topic = trim(args);
-    if (topic.empty() || topic.find_first_of(" \t") != std::string::npos)
-        return fail("Usage: hedit TOPIC (one word, as a player types help TOPIC).");
+    // "hedit fill" alone is the entry for the topic fill.
+    std::vector<std::string> aw = words(args);
+    bool fill = aw.size() == 2 && lower(aw[0]) == "fill";
+    if (aw.size() != 1 && !fill)
+        return fail("Usage: hedit [fill] TOPIC (one word, as a player types help TOPIC).");
+    std::string topic = aw.back();
     std::string text = ed_world().f[F_HELP] ? helptext() : "_\n";
     std::vector<std::string> body = help_body(text, topic);
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    bool given = has_editor() ? entry_byeditor(topic, body) : entry_bylines(topic, fresh, body);
+    bool given = has_editor() ? entry_byeditor(topic, fill, body) : entry_bylines(topic, fresh, fill, body);
     if (!given)
         return false;
     std::string msg;
@@ -579,6 +605,19 @@ bool c_play(const std::string &args)
         return fail("Usage: play [--record FILE] (the world as it stands, from this room).");
     if (ed.script)
         return fail("play needs a terminal: the game is played with keys.");
+    // Known before the trial, not after it: a trial played for nothing is lost.
+    if (!record.empty()) {
+        size_t slash = record.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : record.substr(0, slash);
+        struct stat st;
+        int e = stat(folder.c_str(), &st) != 0                ? errno
+                : !S_ISDIR(st.st_mode)                        ? ENOTDIR
+                : access(folder.c_str(), W_OK | X_OK) != 0    ? errno
+                : stat(record.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                              : 0;
+        if (e != 0)
+            return fail("Cannot record into %s: %s.", record.c_str(), strerror(e));
+    }
     std::string game = find_game();
     if (game.empty())
         return fail("Cannot find the game: orlesk is neither beside orlesk-build nor on PATH.");
@@ -638,8 +677,12 @@ bool c_mplace(const std::string &a) { return place(true, a); }
 // What help oset and help mset add: the fields, from the one list.
 static const char *fieldlist(bool npcs)
 {
-    static const std::string o = "The fields of an object:\n" + fieldhelp(false);
-    static const std::string m = "The fields of an NPC type:\n" + fieldhelp(true);
+    static const std::string o = "  N is its number, a word it answers to, or last: the object onew made\n"
+                                 "  last this session, as deletes, undo and redo leave it.\n"
+                                 "The fields of an object:\n" + fieldhelp(false);
+    static const std::string m = "  N is its number, a word it answers to, or last: the NPC type mnew made\n"
+                                 "  last this session, as deletes, undo and redo leave it.\n"
+                                 "The fields of an NPC type:\n" + fieldhelp(true);
     return npcs ? m.c_str() : o.c_str();
 }
 
@@ -668,23 +711,26 @@ const std::vector<command> thing_commands = {
     {"objects", "objects [WORD|here]", "lists the objects, those WORD finds, or those here", c_objects,
      "  Each with its number, short name, start and slot. Objects count from 0.\n"},
     {"onew", "onew [WORD]", "makes an object named WORD, starting here", c_onew, fieldlist(false)},
-    {"oedit", "oedit N|WORD", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
+    {"oedit", "oedit N|WORD|last", "shows an object's fields in a menu to set", c_oedit, fieldlist(false)},
     {"oset", "oset N FIELD VALUE", "sets one field of an object: oset 3 slot finger", c_oset, fieldlist(false)},
     {"odel", "odel N", "deletes an object; the later ones move down", c_odel},
     {"oplace", "oplace N", "makes an object start in this room", c_oplace},
     {"npcs", "npcs [WORD|here]", "lists the NPC types, those WORD finds, or those here", c_npcs,
      "  Each with its number, short name, start and copies. Types count from 1.\n"},
     {"mnew", "mnew [WORD]", "makes an NPC type named WORD, one copy here", c_mnew, fieldlist(true)},
-    {"medit", "medit N|WORD", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
+    {"medit", "medit N|WORD|last", "shows an NPC type's fields in a menu to set", c_medit, fieldlist(true)},
     {"mset", "mset N FIELD VALUE", "sets one field of an NPC type: mset 2 wander yes", c_mset, fieldlist(true)},
     {"mdel", "mdel N", "deletes an NPC type; the later ones move down", c_mdel},
     {"mplace", "mplace N", "makes an NPC type start in this room", c_mplace},
     {"helps", "helps", "lists the help entries against the short screen", c_helps,
      "  The topics the game's short help screen names are marked, and one that\n"
      "  no entry answers is named.\n"},
-    {"hedit", "hedit TOPIC", "writes the help entry for TOPIC", c_hedit,
+    {"hedit", "hedit [fill] TOPIC", "writes the help entry for TOPIC", c_hedit,
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
-     "  its heading line first. A new topic goes before the end of the file.\n"},
+     "  its heading line first. A new topic goes before the end of the file.\n"
+     "  hedit fill keeps the heading lines (the first, and capitals at the\n"
+     "  margin after it) and fills the rest as paragraphs, a blank line between\n"
+     "  two, into lines of at most 78, each indented by two blanks.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
     {"map", "map [STEPS | FILE]", "draws the rooms around, or writes the map", c_map,
      "  Without FILE, the rooms around this one on the screen, as many steps\n"

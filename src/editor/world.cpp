@@ -20,14 +20,6 @@ bool same_text(const ftext &a, const ftext &b)
 namespace {
 meaning *reading;
 
-int madesofar()
-{
-    int c = 0;
-    while (c < NPCBUF && npc[c].title[0] != '\0')
-        c++;
-    return c;
-}
-
 void markthing(const char *file, int line, int index, const char *)
 {
     if (strcmp(file, "obj.dat") == 0 && index >= 0 && index < OBJSIZE) {
@@ -45,7 +37,7 @@ void markthing(const char *file, int line, int index, const char *)
         x.mobile = npc[NPCBUF].mobility != 0;
         // The copies of the types before are made, and the buffer still
         // holds the texts of the type before.
-        x.count = madesofar();
+        x.count = maxnpc + 1;
         if (index > 0)
             reading->npcs[index - 1].title = npc[NPCBUF].title;
     }
@@ -245,22 +237,25 @@ meaning readsource(const meaning *had, ftext rooms)
     world_mark = markthing;
     ends = checkplat_ends();
     checkplat_run(initobj);
-    m.objs.resize(maxobj + 1 > 0 ? maxobj + 1 : 0);
-    for (int a = 0; a <= maxobj; a++)
-        m.objs[a].title = obj[a].title;
-    for (n &x : npc)
-        x.title[0] = '\0';
     checkplat_run(initnpc);
     world_mark = nullptr;
     m.fatal |= checkplat_ends() != ends;
+    reading = nullptr;
+    // What the readers loaded, copied out here once: the rest of the editor
+    // reads these, never the game's tables.
+    m.objrec.assign(obj, obj + std::clamp(maxobj + 1, 0, OBJSIZE));
+    m.npcrec.assign(npc, npc + std::clamp(maxnpc + 1, 0, NPCBUF));
+    m.filenpc = filenpc;
+    m.objs.resize(m.objrec.size());
+    for (size_t a = 0; a < m.objrec.size(); a++)
+        m.objs[a].title = m.objrec[a].title;
     if (!m.npcs.empty())
         m.npcs.back().title = npc[NPCBUF].title;
     // Each type's count: the copies made before the next type began.
     for (size_t k = 0; k < m.npcs.size(); k++) {
-        int upto = k + 1 < m.npcs.size() ? m.npcs[k + 1].count : maxnpc + 1;
+        int upto = k + 1 < m.npcs.size() ? m.npcs[k + 1].count : (int)m.npcrec.size();
         m.npcs[k].count = upto - m.npcs[k].count;
     }
-    reading = nullptr;
     return m;
 }
 

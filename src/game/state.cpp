@@ -73,13 +73,18 @@ const char *posname(int pos)
 
 void state_reset()
 {
+    // The first reset of a process finds the two big tables zeroed, as the
+    // program starts: clearing them again would only bring in their pages.
+    static bool used;
+    if (used) {
+        memset(npc, 0, sizeof npc);
+        memset(obj, 0, sizeof obj);
+    }
+    used = true;
+    // The carried and equipment lists are start-up's: it sets every entry
+    // ever used, and nothing writes the others.
     memset(&pl, 0, sizeof pl);
-    memset(npc, 0, sizeof npc);
-    memset(obj, 0, sizeof obj);
     memset(way, 0, sizeof way);
-    memset(inv, 0, sizeof inv);
-    memset(invbk, 0, sizeof invbk);
-    memset(equipinv, 0, sizeof equipinv);
     memset(response, 0, sizeof response);
     memset(lastrep, 0, sizeof lastrep);
     memset(prompt, 0, sizeof prompt);
@@ -99,7 +104,7 @@ void state_reset()
     outreset();
     qforget();
     screenreset();
-    histreset();
+    inputreset();
     clockreset();
     game_srand(1);
     heartreset();

@@ -2,6 +2,7 @@
 // escape sequences become one key each, line ends and the erase keys are
 // told apart, and the terminal's cursor reports are picked out.
 #include "platform/platform.h"
+#include "platform/escapes.h"
 #include "platform/tty.h"
 #include <ctime>
 #include <termios.h>
@@ -22,28 +23,26 @@ namespace {
 // link may split it; a lone Escape is known when nothing follows meanwhile.
 constexpr int ESC_WAIT_MS = 500;
 
-int erase_char = -1;   // the terminal's own erase key, -1 when it has none
+enum { NORMAL, GOT_ESC, IN_SEQ, LINUX_FN };
 
-enum { NORMAL, GOT_ESC, IN_SEQ, LINUX_FN } esc_state = NORMAL;
-bool seq_csi;          // CSI (ESC [) rather than SS3 (ESC O)
-bool seq_meta;         // Escape twice: the key that follows is an Alt key
-timespec esc_last;     // when the last byte of the sequence came
-char seq_param[16];
-int seq_len;
-bool seq_over;         // the parameters did not fit
-bool last_cr;
+keydecoder term;       // the terminal's own
+
+void push(keydecoder &d, int k)
+{
+    d.keys[d.nkeys++] = k;
+}
 
 // A cursor-position report: CSI row ; col R. Numbers are read with a cap,
 // never with a conversion that could overflow.
-void cpr_report()
+void cpr_report(keydecoder &d)
 {
-    if (seq_over)
+    if (d.over)
         return;
     int v[2] = {0, 0};
     bool digits[2] = {false, false};
     int i = 0;
-    for (int j = 0; j < seq_len; j++) {
-        char c = seq_param[j];
+    for (int j = 0; j < d.len; j++) {
+        char c = d.param[j];
         if (c == ';') {
             if (++i > 1)
                 return;
@@ -57,20 +56,23 @@ void cpr_report()
     }
     if (i != 1 || !digits[0] || !digits[1])
         return;
-    cpr_row = v[0] > 0 ? v[0] - 1 : 0;
-    cpr_col = v[1] > 0 ? v[1] - 1 : 0;
-    cpr_seen = true;
+    d.cpr_row = v[0] > 0 ? v[0] - 1 : 0;
+    d.cpr_col = v[1] > 0 ? v[1] - 1 : 0;
+    d.cpr_seen = true;
 }
 
 // The key a complete escape sequence stands for: CSI (ESC [) or SS3 (ESC O)
 // parameters and final byte. Cursor reports and other answers of the
 // terminal are no keys at all (0).
-int seqkey(bool csi, const char *param, int len, char final)
+int seqkey(keydecoder &d, char final)
 {
-    if (seq_over)
+    bool csi = d.csi;
+    const char *param = d.param;
+    int len = d.len;
+    if (d.over)
         return KEY_OTHER;
     if (csi && final == 'R') {
-        cpr_report();
+        cpr_report(d);
         return 0;
     }
     if (len > 0 && (param[0] == '?' || param[0] == '>' || param[0] == '<' || param[0] == '='))
@@ -105,133 +107,166 @@ int seqkey(bool csi, const char *param, int len, char final)
     return KEY_OTHER;
 }
 
-}  // namespace
-
-namespace tty {
 
 // The byte after an Escape: a sequence begins, or an Alt key is whole.
 // False when the Escape stands alone and the byte counts as itself.
-static bool afteresc(unsigned char b)
+bool afteresc(keydecoder &d, unsigned char b)
 {
     if (b == '[' || b == 'O') {
-        esc_state = IN_SEQ;
-        seq_csi = b == '[';
-        seq_len = 0;
-        seq_over = false;
-        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        d.state = IN_SEQ;
+        d.csi = b == '[';
+        d.len = 0;
+        d.over = false;
+        clock_gettime(CLOCK_MONOTONIC, &d.last);
         return true;
     }
-    if (b == 27 && !seq_meta) {
-        seq_meta = true;  // ESC ESC [ A: Alt with a cursor key
-        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+    if (b == 27 && !d.meta) {
+        d.meta = true;  // ESC ESC [ A: Alt with a cursor key
+        clock_gettime(CLOCK_MONOTONIC, &d.last);
         return true;
     }
-    esc_state = NORMAL;
-    if (b == 8 || b == 127 || (int)b == erase_char) {
-        pushkey(KEY_META + 8);  // Alt-Backspace
+    d.state = NORMAL;
+    if (b == 8 || b == 127 || (int)b == d.erase) {
+        push(d, KEY_META + 8);  // Alt-Backspace
         return true;
     }
     if (b >= 0x20 && b < 0x7f) {
-        pushkey(KEY_META + b);  // an Alt key
+        push(d, KEY_META + b);  // an Alt key
         return true;
     }
-    pushkey(27);  // Escape, then the key as itself
+    push(d, 27);  // Escape, then the key as itself
     return false;
 }
 
 // A byte within a sequence: a parameter, or the last byte that makes the
 // key. False when it cannot belong to one and counts as itself.
-static bool inseq(unsigned char b)
+bool inseq(keydecoder &d, unsigned char b)
 {
     if (b >= 0x20 && b <= 0x3f) {
-        if (seq_len < (int)sizeof seq_param)
-            seq_param[seq_len++] = (char)b;
+        if (d.len < (int)sizeof d.param)
+            d.param[d.len++] = (char)b;
         else
-            seq_over = true;
-        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+            d.over = true;
+        clock_gettime(CLOCK_MONOTONIC, &d.last);
         return true;
     }
-    esc_state = NORMAL;
+    d.state = NORMAL;
     if (b < 0x40 || b > 0x7e)
         return false;
     // The Linux console's F1 to F5 are ESC [ [ and one letter more.
-    if (seq_csi && b == '[' && seq_len == 0 && !seq_over) {
-        esc_state = LINUX_FN;
-        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+    if (d.csi && b == '[' && d.len == 0 && !d.over) {
+        d.state = LINUX_FN;
+        clock_gettime(CLOCK_MONOTONIC, &d.last);
         return true;
     }
-    int k = seqkey(seq_csi, seq_param, seq_len, (char)b);
+    int k = seqkey(d, (char)b);
     // Alt with an arrow moves a word, as Ctrl does.
-    if (seq_meta && k != 0)
+    if (d.meta && k != 0)
         k = k == KEY_LEFT ? KEY_CLEFT : k == KEY_RIGHT ? KEY_CRIGHT : KEY_OTHER;
     if (k != 0)
-        pushkey(k);
+        push(d, k);
     return true;
 }
 
-// One byte from the keyboard, through the escape-sequence decoder. Cursor
-// and function keys (CSI and SS3 sequences) are read to their last byte and
-// become one key; a byte that cannot belong to a sequence cuts it short and
-// counts as itself.
-void feed(unsigned char b)
+// The terminal's keys into its queue, its cursor report into tty's.
+void deliver()
 {
-    if (esc_state == GOT_ESC && afteresc(b))
+    for (int i = 0; i < term.nkeys; i++)
+        pushkey(term.keys[i]);
+    term.nkeys = 0;
+    if (term.cpr_seen) {
+        cpr_seen = true;
+        cpr_row = term.cpr_row;
+        cpr_col = term.cpr_col;
+        term.cpr_seen = false;
+    }
+}
+
+}  // namespace
+
+// One byte through the escape-sequence decoder. Cursor and function keys
+// (CSI and SS3 sequences) are read to their last byte and become one key;
+// a byte that cannot belong to a sequence cuts it short and counts as itself.
+void decode_byte(keydecoder &d, unsigned char b)
+{
+    d.nkeys = 0;
+    if (d.state == GOT_ESC && afteresc(d, b))
         return;
-    if (esc_state == IN_SEQ && inseq(b))
+    if (d.state == IN_SEQ && inseq(d, b))
         return;
-    if (esc_state == LINUX_FN) {
-        esc_state = NORMAL;
-        pushkey(KEY_OTHER);
+    if (d.state == LINUX_FN) {
+        d.state = NORMAL;
+        push(d, KEY_OTHER);
         return;
     }
-    bool after_cr = last_cr;
-    last_cr = false;
+    bool after_cr = d.last_cr;
+    d.last_cr = false;
     if (b == 27) {
-        esc_state = GOT_ESC;
-        seq_meta = false;
-        clock_gettime(CLOCK_MONOTONIC, &esc_last);
+        d.state = GOT_ESC;
+        d.meta = false;
+        clock_gettime(CLOCK_MONOTONIC, &d.last);
         return;
     }
     if (b == '\n' && after_cr)
         return;  // CR LF is one Enter
     if (b == '\r' || b == '\n') {
-        last_cr = b == '\r';
-        pushkey(13);
-    } else if (b == 8 || b == 127 || (int)b == erase_char) {
-        pushkey(8);
+        d.last_cr = b == '\r';
+        push(d, 13);
+    } else if (b == 8 || b == 127 || (int)b == d.erase) {
+        push(d, 8);
     } else {
-        pushkey(b);
+        push(d, b);
     }
 }
 
 // An Escape with nothing after it for a moment was pressed alone; a
 // sequence that stops half way is dropped.
+void decode_expire(keydecoder &d)
+{
+    d.nkeys = 0;
+    if (d.state == NORMAL || ms_since(d.last) < ESC_WAIT_MS)
+        return;
+    if (d.state == GOT_ESC)
+        push(d, 27);
+    d.state = NORMAL;
+}
+
+long decode_left(const keydecoder &d)
+{
+    if (d.state == NORMAL)
+        return -1;
+    long left = ESC_WAIT_MS - ms_since(d.last);
+    return left < 0 ? 0 : left;
+}
+
+namespace tty {
+
+void feed(unsigned char b)
+{
+    decode_byte(term, b);
+    deliver();
+}
+
 void expire_escape()
 {
-    if (esc_state == NORMAL || ms_since(esc_last) < ESC_WAIT_MS)
-        return;
-    if (esc_state == GOT_ESC)
-        pushkey(27);
-    esc_state = NORMAL;
+    decode_expire(term);
+    deliver();
 }
 
 long escape_left()
 {
-    if (esc_state == NORMAL)
-        return -1;
-    long left = ESC_WAIT_MS - ms_since(esc_last);
-    return left < 0 ? 0 : left;
+    return decode_left(term);
 }
 
 void escape_reset()
 {
-    esc_state = NORMAL;
+    term.state = NORMAL;
 }
 
 void keyinit()
 {
     if (tty_in && cooked.c_cc[VERASE] != _POSIX_VDISABLE)
-        erase_char = cooked.c_cc[VERASE];
+        term.erase = cooked.c_cc[VERASE];
 }
 
 }  // namespace tty

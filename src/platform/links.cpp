@@ -98,7 +98,11 @@ bool tty::walk(const char *name, char *out)
             r++;
         if (!*r)
             break;
-        size_t n = strcspn(r, "/");
+        // Plain loops: strcspn and strspn sit in a corner of the C library
+        // nothing else of the game's uses, and would bring in 44 kB of it.
+        size_t n = 0;
+        while (r[n] && r[n] != '/')
+            n++;
         size_t ol = strlen(out);
         if (n == 1 && r[0] == '.') {
             r += n;
@@ -116,7 +120,10 @@ bool tty::walk(const char *name, char *out)
             return false;
         }
         r += n;
-        bool last = r[strspn(r, "/")] == '\0';
+        const char *after = r;
+        while (*after == '/')
+            after++;
+        bool last = *after == '\0';
         struct stat st;
         if (lstat(next, &st) != 0) {
             if (errno == ENOENT && last) {

@@ -3,8 +3,9 @@
 // Four implementations are linked in alternatively: the terminal's files of
 // this folder for the real game, fake.cpp for the tests, fuzz targets and
 // benchmarks (virtual clock, scripted keys, captured output), the checker's
-// own (src/tools/check_platform.cpp: the checked folder, no keys) and the
-// world editor's (src/editor/platform.cpp: the texts being edited).
+// own (src/tools/check_platform.cpp: the checked folder, no keys), which
+// the world editor's builds on (src/editor/platform.cpp: the texts being
+// edited, output shown when a room is).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -41,11 +41,6 @@ bool file_has_errors(const char *file)
     return false;
 }
 
-// The topics the short help screen names, and the one its text invites.
-const char *const topics[] = {"!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET",
-                              "HOLD", "INVENTORY", "LOOK", "RECITE", "REMOVE", "ROOMNUM",
-                              "SHELL", "VERBOSE", "WARP", "WAYS", "WEAR", "WIELD", "QUICK"};
-
 void checkhelp()
 {
     std::string &out = checkplat_output();
@@ -58,7 +53,7 @@ void checkhelp()
         return;
     world_report = nullptr;  // the lookups below would only repeat them
     std::string missing;
-    for (const char *t : topics) {
+    for (const char *t : helptopics) {
         snprintf(response, sizeof response, "help %s", t);
         out.clear();
         longhelp();

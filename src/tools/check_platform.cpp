@@ -1,18 +1,24 @@
 // The checker's implementation of the platform: no terminal, no keys, no
 // clock worth the name, unless a script of keys and pauses is given; files
 // come from the checked folder (check_run.cpp turns plat_exit into a return).
+// The editor's machine is this one with its own source of files and, while
+// it shows output, its own screen.
 #include "tools/check_platform.h"
-#include "platform/platform.h"
 #include "platform/filestamp.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 std::string folder = ".";
 std::string output;
+const checkplat_source *source;
+const checkplat_screen *screen;
 
 // The script of a played game: the step the game is at, how far into its
 // keys or seconds, and the clock it moves.
@@ -69,11 +75,43 @@ const std::vector<size_t> &checkplat_starts() { return sc.starts; }
 
 void checkplat_dir(const std::string &dir) { folder = dir; }
 std::string &checkplat_output() { return output; }
+void checkplat_from(const checkplat_source *src) { source = src; }
+void checkplat_show(const checkplat_screen *s) { screen = s; }
 
-void plat_write(const char *s, size_t n) { output.append(s, n); }
-void plat_write_err(const char *s, size_t n) { output.append(s, n); }
+FILE *checkplat_open(const std::string &path)
+{
+    int fd = open_plain(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+void plat_write(const char *s, size_t n)
+{
+    if (screen)
+        screen->write(s, n);
+    else
+        output.append(s, n);
+}
+void plat_write_err(const char *s, size_t n)
+{
+    if (screen)
+        screen->write_err(s, n);
+    else
+        output.append(s, n);
+}
 void plat_note(const char *) {}
-void plat_flush() {}
+// Whatever else the tool printed through stdio goes out too.
+void plat_flush()
+{
+    if (screen)
+        screen->flush();
+    else
+        fflush(stdout);
+}
 
 // Read-only, as the game reads its data files: only a plain file opens. The
 // open does not wait for a FIFO's writer, and a device is never read.
@@ -93,17 +131,21 @@ FILE *plat_fopen(const char *name, const char *mode)
         return sc.player.empty() ? fopen("/dev/null", "rb")
                                  : fmemopen((void *)sc.player.data(), sc.player.size(), "rb");
     }
-    std::string p = folder + "/" + name;
-    int fd = open_plain(p.c_str(), O_RDONLY);
-    if (fd < 0)
-        return nullptr;
-    FILE *f = fdopen(fd, "rb");
-    if (!f)
-        close(fd);
+    FILE *f = source && source->open ? source->open(name) : checkplat_open(folder + "/" + name);
+#if __has_include(<stdio_ext.h>)
+    // One thread reads: the readers' character at a time needs no lock.
+    if (f)
+        __fsetlocking(f, FSETLOCKING_BYCALLER);
+#endif
     return f;
 }
 
-bool plat_stamp(FILE *f, filestamp *s) { return stat_stamp(f, s); }
+bool plat_stamp(FILE *f, filestamp *s)
+{
+    if (source && source->stamp && source->stamp(f, s))
+        return true;
+    return stat_stamp(f, s);
+}
 
 // The checker never writes: the player file stays as it is. A played game
 // saves its character in memory, where the next load finds it.
@@ -183,14 +225,31 @@ bool plat_ended()
 uint32_t plat_time() { return sc.on ? sc.now : 0; }
 // The clock nobody sets moves with the transcript's, so a wait counts in full.
 uint32_t plat_uptime() { return sc.on ? sc.now : 0; }
-void plat_cls() {}
-void plat_locate(int, int) {}
-void plat_move(int, int) {}
-int plat_columns() { return 0; }
-bool plat_get_rc(int *, int *) { return false; }
-void plat_set_ansi(bool) {}
+// Captured output is the text alone: no escapes of the screen's.
+void plat_cls()
+{
+    if (screen)
+        screen->cls();
+}
+void plat_locate(int row, int col)
+{
+    if (screen)
+        screen->locate(row, col);
+}
+void plat_move(int rows, int cols)
+{
+    if (screen)
+        screen->move(rows, cols);
+}
+int plat_columns() { return screen ? screen->columns() : 0; }
+bool plat_get_rc(int *row, int *col) { return screen && screen->get_rc(row, col); }
+void plat_set_ansi(bool on)
+{
+    if (screen)
+        screen->set_ansi(on);
+}
 // A played game is the game on a pipe: colour is off for want of escapes.
-bool plat_no_color() { return !sc.on; }
+bool plat_no_color() { return screen ? screen->no_color() : !sc.on; }
 bool plat_reader() { return false; }
 bool plat_heard() { return false; }
 void plat_sound(int) {}

@@ -26,9 +26,9 @@ std::string where(const std::string &path, int line)
     return path + ":" + std::to_string(line) + ": ";
 }
 
-bool starts_with(const std::string &s, const char *p)
+bool starts_with(const std::string &s, const std::string &p)
 {
-    return s.compare(0, strlen(p), p) == 0;
+    return s.compare(0, p.size(), p) == 0;
 }
 
 // Blanks at a line's end are not compared: no player sees them, and editors
@@ -49,6 +49,16 @@ std::string escaped(const std::string &s)
     return s;
 }
 
+// A piece of a line quoted in a message: short, and no control character
+// sent to the terminal as it stands.
+std::string quoted(const std::string &s)
+{
+    std::string q;
+    for (unsigned char c : s.substr(0, 40))
+        q += c < 0x20 || c == 0x7f ? '?' : (char)c;
+    return s.size() > 40 ? q + "..." : q;
+}
+
 // The seconds of "@wait N"; -1 when the rest is no number in range.
 int seconds_of(const std::string &rest)
 {
@@ -67,6 +77,12 @@ int seconds_of(const std::string &rest)
 
 bool read_whole(const std::string &path, std::string *text)
 {
+    // A folder opens as a file would, and reads as an empty one.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -98,7 +114,7 @@ std::vector<std::string> got_lines(std::string s, const tblock &b)
 {
     if (b.kind == tblock::TYPED) {
         for (const char *end : {"\r\n", "\n"})
-            if (starts_with(s, (b.text + end).c_str())) {
+            if (starts_with(s, b.text + end)) {
                 s.erase(0, b.text.size() + strlen(end));
                 break;
             }
@@ -189,6 +205,7 @@ std::string read_transcript(const std::string &path, transcript *t)
     t->blocks.assign(1, tblock());
     t->blocks[0].line = 1;
     std::vector<std::string> lines = split_lines(text);
+    t->crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
     std::vector<std::string> pending;  // comments not yet placed
     for (size_t i = 0; i < lines.size(); i++) {
         int n = (int)i + 1;
@@ -212,6 +229,9 @@ std::string read_transcript(const std::string &path, transcript *t)
             t->blocks.push_back(b);
             continue;
         }
+        if (l[0] == '>')
+            return where(path, n) + "a typed line is written \"> " + quoted(l.substr(1)) +
+                   "\", with a space after >; an output line beginning with > is written \\>";
         if (l[0] == '@') {
             size_t sp = l.find(' ');
             std::string word = l.substr(0, sp);
@@ -241,7 +261,7 @@ std::string read_transcript(const std::string &path, transcript *t)
                 pending.push_back(l);
                 continue;
             }
-            return where(path, n) + "unknown directive " + word +
+            return where(path, n) + "unknown directive " + quoted(word) +
                    " (there are @wait N and @player FILE; an output line beginning with @ "
                    "is written \\@)";
         }
@@ -257,22 +277,23 @@ std::string read_transcript(const std::string &path, transcript *t)
 
 std::string transcript_text(const transcript &t, const std::vector<std::vector<std::string>> &got)
 {
+    const std::string eol = t.crlf ? "\r\n" : "\n";
     std::string s;
     for (size_t i = 0; i < t.blocks.size(); i++) {
         const tblock &b = t.blocks[i];
         if (got.empty() || same_lines(b.expected, got[i])) {
             for (const std::string &l : b.raw)
-                s += l + "\n";
+                s += l + eol;
             continue;
         }
         if (b.kind != tblock::START)
-            s += b.raw[0] + "\n";
+            s += b.raw[0] + eol;
         for (const std::string &l : b.lead)
-            s += l + "\n";
+            s += l + eol;
         for (const std::string &l : got[i])
-            s += escaped(l) + "\n";
+            s += escaped(l) + eol;
         for (const std::string &l : b.rest)
-            s += l + "\n";
+            s += l + eol;
     }
     return s;
 }

@@ -25,6 +25,7 @@ struct transcript {
     std::string player;  // @player, as written; empty for a new character
     int playerline = 0;
     std::vector<tblock> blocks;  // blocks[0] is the start
+    bool crlf = false;           // its lines end in CR LF, and are written back so
 };
 
 // Reads a transcript; "" or "FILE:LINE: why" for one that cannot be used.

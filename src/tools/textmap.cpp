@@ -272,16 +272,34 @@ void drawlists(const worldview &w, const grid &g, bool whole, int here, int colu
         return;
     out += "Near, but not on the grid:\n";
     for (int r : g.loose) {
-        std::string l = "  " + roomref(w, r, 2, columns > 0 ? std::min(columns, 44) : 0) + marks(w, r, here) + "  Exits:";
-        const char *sep = " ";
+        std::vector<std::string> ex;
         for (int k = 1; k <= NDIRS; k++) {
             int t = w.exits[r][k];
-            if (t == NOEXIT)
-                continue;
-            l += sep + std::string(dirs[k].name) + " " + (t == BLOCKED ? "the void" : std::to_string(t));
-            sep = ", ";
+            if (t != NOEXIT)
+                ex.push_back(std::string(dirs[k].name) + " " + (t == BLOCKED ? "the void" : std::to_string(t)));
         }
-        out += l + (*sep == ' ' ? " none\n" : "\n");
+        if (ex.empty())
+            ex.push_back("none");
+        // The brief gets what the first exit leaves of the line; the
+        // exits that would run past its end go on to lines of their own.
+        std::string head = "  " + std::to_string(r), m = marks(w, r, here);
+        ex[0] = "Exits: " + ex[0];
+        int room = columns > 0 ? std::min(40, columns - width(head) - 1 - width(m) - 2 - width(ex[0]) -
+                                                  (ex.size() > 1))
+                               : 40;
+        std::string b = room > 0 ? cut(w.brief[r], room) : "";
+        std::string l = head + (b.empty() ? "" : " " + b) + m;
+        for (size_t i = 0; i < ex.size(); i++) {
+            const char *sep = i == 0 ? "  " : ", ";
+            bool more = i + 1 < ex.size();
+            if (columns > 0 && width(l) + 2 + width(ex[i]) + more > columns) {
+                out += l + (i == 0 ? "\n" : ",\n");
+                l = "    " + ex[i];
+            } else {
+                l += sep + ex[i];
+            }
+        }
+        out += l + "\n";
     }
 }
 
@@ -326,8 +344,16 @@ std::string text_map(const worldview &w, int here, int steps, int columns)
         for (int start = 1; start <= w.nrooms; start++) {
             if (done[start])
                 continue;
-            grid g = place(w, start, w.nrooms, done);
+            // A grid wider than the screen would be wrapped by the terminal
+            // into nonsense: it takes fewer steps, and the rooms beyond go
+            // on to grids of their own.
+            int s = w.nrooms;
+            grid g = place(w, start, s, done);
             int b = fitting(w, g, 0, columns);
+            while (b < 0 && s > 1) {
+                g = place(w, start, --s, done);
+                b = fitting(w, g, 0, columns);
+            }
             out += start == 1 ? "From room 1:\n" : "\nFrom room " + std::to_string(start) + ", not on a grid above:\n";
             drawgrid(w, g, 0, b < 0 ? 0 : b, out);
             for (auto &[r, c] : g.where)

@@ -5,14 +5,32 @@
 #include <cstdio>
 #include <cstring>
 
+const char *const helptopics[NHELPTOPICS] = {
+    "!", "COLOR", "BRIEF", "DONATE", "DROP", "EQUIPMENT", "GET", "HOLD", "INVENTORY", "LOOK",
+    "RECITE", "REMOVE", "ROOMNUM", "SHELL", "VERBOSE", "WARP", "WAYS", "WEAR", "WIELD", "QUICK",
+};
+
 void help()
 {
     outs("HELP\n");
-    outs(" For a quick summary screen type QUICK.  To display more\n");
+    outf(" For a quick summary screen type %s.  To display more\n", helptopics[NHELPTOPICS - 1]);
     outs("detailed help, type HELP SUBJECT.\n\n");
-    outs("Some help topics are:  !, COLOR, BRIEF, DONATE, DROP, EQUIPMENT, GET, HOLD,\n");
-    outs("INVENTORY, LOOK, RECITE, REMOVE, ROOMNUM, SHELL, VERBOSE, WARP, WAYS, WEAR,\n");
-    outs("WIELD\n");
+    // The topics fill the screen's lines, a comma after all but the last.
+    const char *lead = "Some help topics are:  ";
+    outs(lead);
+    int col = (int)strlen(lead);
+    for (int i = 0; i < NHELPTOPICS - 1; i++) {
+        bool last = i == NHELPTOPICS - 2;
+        int w = (int)strlen(helptopics[i]) + (last ? 0 : 1);
+        if (i > 0) {
+            bool wrap = col + 1 + w > SCREENLINE;
+            outs(wrap ? "\n" : " ");
+            col = wrap ? 0 : col + 1;
+        }
+        outf("%s%s", helptopics[i], last ? "" : ",");
+        col += w;
+    }
+    outs("\n");
 }
 
 // What the checker is told while the file is read.

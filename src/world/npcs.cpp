@@ -132,10 +132,13 @@ static void npcmake(rdfile *r, int t, int count, int countline, int *next)
         if (b->curloc == 0)
             x->curloc = (int16_t)number_range(1, totalrooms);
     }
+    // Kept as the copies are made: a mark of the next type sees how many are.
+    maxnpc = (int16_t)(*next - 1);
 }
 
 void initnpc()
 {
+    maxnpc = -1;
     rdfile r;
     if (!rd_open(&r, "npc.dat")) {
         outs("\n\aError, cannot open NPC.DAT object data file.\n\n");
@@ -171,7 +174,6 @@ void initnpc()
         }
         npcmake(&r, t, count, countline, &next);
     }
-    maxnpc = (int16_t)(next - 1);
     if (world_report) {
         int c = rd_nextchar(&r);
         if (t < filenpc)

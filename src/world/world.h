@@ -50,7 +50,8 @@ extern void (*world_report)(const char *file, int line, int severity, const char
 // room.dat (index: the room it begins; text: the rest of the line, line end
 // removed) and every row of ways.dat (index: the room; text: null); the
 // numbers line of every object of obj.dat and NPC type of npc.dat (index:
-// from 0; text: null), called while the record still holds the file's room.
+// from 0; text: null), called while the record still holds the file's room
+// and, for a type, while maxnpc is the last NPC the types before it made.
 extern void (*world_mark)(const char *file, int line, int index, const char *text);
 // Formats a report on r's file through the hook. Dropped without the hook,
 // and once r is shifted.
@@ -147,5 +148,8 @@ void initnpc();
 void shownpc();
 
 // ---- help ----
+// The topics the short help screen names, then the one its text invites.
+constexpr int NHELPTOPICS = 20;
+extern const char *const helptopics[NHELPTOPICS];
 void help();
 void longhelp();
