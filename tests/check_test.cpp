@@ -162,6 +162,8 @@ const fault faults[] = {
      "room.dat:3: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
     {"room line widened by a tab", {{"room.dat", "~\nThe square.\n\t" + repeat('w', 72) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
      "room.dat:3: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
+    {"room line widened by tabs between words", {{"room.dat", "~\nThe square.\nww\tww\t" + repeat('w', 64) + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
+     "room.dat:3: warning: line 80 characters wide, more than the 79 of a screen line: the terminal wraps it mid-word\n"},
     {"room line of UTF-8 letters at the screen's width", {{"room.dat", "~\nThe square.\n" + repeat('w', 40) + [] { std::string s; for (int i = 0; i < 39; i++) s += "\xc3\xa9"; return s; }() + "\n~\nThe chapel.\n~\nThe tower top.\n~\n_\n"}},
      nullptr},
     {"room line too wide in a later room", {{"room.dat", "~\nThe square.\n~\nThe chapel.\n" + repeat('w', 120) + "\n~\nThe tower top.\n~\n_\n"}},

@@ -42,7 +42,8 @@ uint64_t world_hash(const texts &t)
 {
     uint64_t h = 1469598103934665603ull;
     for (int f = 0; f < NFILES; f++) {
-        const std::string s = t.f[f] ? *t.f[f] : std::string("\x01missing");
+        static const std::string missing = "\x01missing";
+        const std::string &s = t.f[f] ? *t.f[f] : missing;  // not copied: it runs to megabytes
         for (unsigned char c : s)
             h = (h ^ c) * 1099511628211ull;
         h = (h ^ 0xff) * 1099511628211ull;

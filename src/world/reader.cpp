@@ -65,14 +65,21 @@ const char *rd_charname(int c, char *buf, int size)
 
 int rd_width(const char *s, int col)
 {
-    for (; *s; s++) {
-        unsigned char c = (unsigned char)*s;
-        if (c == '\t')
-            col = col / 8 * 8 + 8;
-        else if (c != '\n' && (c & 0xc0) != 0x80)
-            col++;
+    // Run by run between tabs: the count of a run is a loop the compiler
+    // can widen, and every line of a room file is counted.
+    for (;;) {
+        size_t n = strcspn(s, "\t");
+        int k = 0;
+        for (size_t i = 0; i < n; i++) {
+            unsigned char c = (unsigned char)s[i];
+            k += c != '\n' && (c & 0xc0) != 0x80;
+        }
+        col += k;
+        if (s[n] == '\0')
+            return col;
+        col = col / 8 * 8 + 8;
+        s += n + 1;
     }
-    return col;
 }
 
 void rd_linewidth(rdfile *r, int line, int width)
@@ -278,7 +285,9 @@ void rd_close(rdfile *r)
     r->f = nullptr;
 }
 
-int rd_getc(rdfile *r)
+// Inlined into the loop of rd_gets too: a room file of hundreds of
+// megabytes is read through it, character by character.
+static inline __attribute__((always_inline)) int getch(rdfile *r)
 {
     int c;
     if (r->pushback >= 0) {
@@ -303,6 +312,8 @@ int rd_getc(rdfile *r)
     return c;
 }
 
+int rd_getc(rdfile *r) { return getch(r); }
+
 void rd_ungetc(rdfile *r, int c)
 {
     if (c == EOF)
@@ -315,18 +326,20 @@ void rd_ungetc(rdfile *r, int c)
 char *rd_gets(rdfile *r, char *buf, int limit)
 {
     int i = 0;
+    // The game's strings end at a NUL byte: what follows it is never shown.
+    int nul = -1;
     while (i < limit - 1) {
-        int c = rd_getc(r);
+        int c = getch(r);
         if (c == EOF)
             break;
+        if (c == '\0' && nul < 0)
+            nul = i;
         buf[i++] = (char)c;
         if (c == '\n')
             break;
     }
     buf[i] = '\0';
-    // The game's strings end at a NUL byte: what follows it is never shown.
-    int shown = (int)strlen(buf);
-    r->nul = shown < i ? shown : -1;
+    r->nul = nul;
     return i > 0 ? buf : nullptr;
 }
 

@@ -90,8 +90,11 @@ static void roomnote(rdfile *r, roomscan *s, int at, const char *show, int room)
     size_t len = strlen(show);
     bool whole = len > 0 && show[len - 1] == '\n';
     bool piece = s->l.cont && !s->l.contsep;  // more of a text line already seen
-    char rest[64];
-    snprintf(rest, sizeof rest, "its rest is shown as a line of room %d", room);
+    // Said only of the rest of a long separator line: formatted for every
+    // line it would cost a tenth of a count.
+    char rest[64] = "";
+    if (s->l.cont && s->l.contsep)
+        snprintf(rest, sizeof rest, "its rest is shown as a line of room %d", room);
     if (int c = rd_longline(r, &s->l, at, show, "a room separator", rest))
         s->cutend = c == '_';
     if (show[0] == '~') {
