@@ -71,8 +71,7 @@ void newworld(const std::string &dir)
         fprintf(stderr, "orlesk-build: the new world could not be written: %s\n", e.c_str());
         exit(1);
     }
-    printf("Made a new world in %s: room 1, where games start, and room 2, where donations land.\n",
-           dir.c_str());
+    say("Made a new world in %s: room 1, where games start, and room 2, where donations land.\n", dir.c_str());
 }
 
 // The room's name: its brief line up to the first comma or full stop.
@@ -210,7 +209,10 @@ int openworld()
         return 1;
     bool ok = load_world();
     for (const diagnostic &d : ed.m.w.diags)
-        fprintf(ok ? stdout : stderr, "%s\n", advised(d).c_str());
+        if (ok)
+            say("%s\n", advised(d).c_str());
+        else
+            fprintf(stderr, "%s\n", advised(d).c_str());
     if (!ok) {
         fprintf(stderr, "orlesk-build: the game cannot load the world in %s; mend the files above first\n",
                 ed.dir.c_str());
