@@ -95,7 +95,7 @@ struct lineedit {
     utf8in part;           // a UTF-8 letter of an answer, not complete yet
     int hpos;              // -1: the line being typed; else the history entry shown
     char draft[LE_MAX];    // the line being typed, while a history entry is shown
-    char hist[LE_HIST][LE_MAX];  // the lines entered, newest first, `size` apart: keep one size
+    char hist[LE_HIST * LE_MAX];  // the lines entered, newest first, `size` apart: keep one size
     int nhist;
     char killed[LE_MAX];   // what the last kills removed, for Ctrl-Y
     bool killing;          // the last key was a kill: the next one adds to it

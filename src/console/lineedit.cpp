@@ -495,7 +495,7 @@ void le_forget(lineedit *e)
 // lines of 60 bytes keep their history in a quarter of the table's pages.
 static char *entry(lineedit *e, int i)
 {
-    return e->hist[0] + (size_t)i * (size_t)e->size;
+    return e->hist + (size_t)i * (size_t)e->size;
 }
 
 static void remember(lineedit *e)
