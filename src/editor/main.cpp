@@ -227,7 +227,7 @@ void unstored()
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
             if (strncmp(e->d_name, "edit-", 5) == 0)
-                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from takes it back)\n",
+                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from FILE or hedit TOPIC from FILE takes it back)\n",
                         tooldir(ed.dir).c_str(), e->d_name);
         closedir(t);
     }
