@@ -345,7 +345,7 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     // The edit was journalled before it took effect: the next start offers it.
     term again(d, "");
     ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edit."));
-    ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
+    ASSERT_TRUE(again.wait_for("Replay it? [y/n] "));
     again.type("y\r");
     ASSERT_TRUE(again.wait_for("Replayed 1 edit; it is not saved yet."));
     again.type("save\rquit\r");

@@ -825,6 +825,11 @@ TEST(Journal, TheEndOfInputKeepsTheEditsAndDiscardForgetsThem)
     result r = build(d, "dig up Loft.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("kept in"), std::string::npos) << r.err;
+    // A script started on them is told, in words that agree with the count.
+    r = build(d, "save\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 unsaved edit of an earlier session waits in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("to replay it or --discard to forget it"), std::string::npos) << r.err;
     r = build(d, "save\n", {"--discard"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(load(d), row_world(3));
