@@ -709,4 +709,32 @@ TEST(TypedText, AnEntryLeftByTheEditorIsTakenBack)
     fs::remove(ed);
 }
 
+// A replay after a kill runs the typed texts without asking for them: no
+// prompt for lines that nobody is to type.
+TEST(TypedText, AReplayAsksForNoText)
+{
+    std::string d = world();
+    {
+        term t(d, "");
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("desc\rA new text.\r.\r");
+        ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+        t.type("hedit wade\rWADE\r You wade.\r.\r");
+        ASSERT_TRUE(t.wait_for("Added the help for wade (2 lines)."));
+        kill(t.pid, SIGKILL);
+        t.finish();
+    }
+    term again(d, "");
+    ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
+    again.type("y\r");
+    ASSERT_TRUE(again.wait_for("Replayed 2 edits; they are not saved yet."));
+    std::string said = again.said();
+    EXPECT_EQ(said.find("ending with a line holding only"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is a new topic"), std::string::npos) << said;
+    again.type("save\rquit\r");
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_NE(read_file(d + "/help.dat").find("WADE\n You wade.\n"), std::string::npos);
+    fs::remove_all(d);
+}
+
 }  // namespace

@@ -607,7 +607,7 @@ static bool newtext(int r, bool fill, const std::string &from, std::vector<std::
         rest = made(editedlines(t));
         return true;  // the editor's check has passed it
     } else {
-        if (!ed.script)
+        if (!ed.script && !ed.replaying)
             say("The text of room %d after its brief line, ending with a line holding only \".\"%s:\n", r,
                 fill ? " (paragraphs, filled to 78 columns; a blank line between two)" : "");
         if (!readlines(rest, fill ? nullptr : typed_roomline))

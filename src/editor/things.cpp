@@ -473,7 +473,7 @@ bool entry_byeditor(const std::string &topic, bool fill, std::vector<std::string
 // The entry typed line by line, up to a line holding only ".".
 bool entry_bylines(const std::string &topic, bool fresh, bool fill, std::vector<std::string> &body)
 {
-    if (!ed.script) {
+    if (!ed.script && !ed.replaying) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
             verbatim("  | %s\n", body[k].c_str());
