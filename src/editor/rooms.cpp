@@ -1140,6 +1140,7 @@ const std::vector<command> room_commands = {
      "  again, the lines before it kept. Nothing is stored half.\n"
      "  desc fill takes the text as paragraphs, a blank line between two, and\n"
      "  fills each at blanks into lines of at most 78 (from $EDITOR as well).\n"
+     "  A typed line holds 255 characters: paste a longer paragraph in parts.\n"
      "  desc from FILE takes the text from a file: the scratch file a failed\n"
      "  editor left (its message names it), or any other.\n"},
     {"fill", "fill", "fills this room's text as paragraphs to 78 columns", c_fill,
