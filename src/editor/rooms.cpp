@@ -336,7 +336,7 @@ bool c_rooms(const std::string &args)
 
 std::string checkline(const std::string &s, int maxlen, const std::string &what)
 {
-    std::string why = check_roomline(s, maxlen);
+    std::string why = check_roomline(s, maxlen, true);
     return why.empty() ? "" : what + ": " + why;
 }
 
@@ -676,7 +676,7 @@ bool c_note(const std::string &args)
 {
     if (!needrooms())
         return false;
-    std::string why = check_roomline(args, 76);
+    std::string why = check_roomline(args, 76, true);
     if (!why.empty() && !args.empty())
         return fail("the note: %s", why.c_str());
     std::vector<std::string> notes = ed.m.w.note;
@@ -1043,11 +1043,11 @@ int dirnum(const std::string &w)
     return 0;
 }
 
-std::string check_roomline(const std::string &s, int maxlen)
+std::string check_roomline(const std::string &s, int maxlen, bool single)
 {
     if ((int)s.size() > maxlen)
         return std::to_string(s.size()) + " characters, more than the " + std::to_string(maxlen) +
-               " a line holds: break it in two";
+               " a line holds: " + (single ? "shorten it" : "break it in two");
     if (!s.empty() && (s[0] == '~' || s[0] == '_'))
         return std::string("it begins with \"") + s[0] + "\", which the game reads as " +
                (s[0] == '~' ? "a room separator" : "the end of the file") + ": begin it otherwise";
