@@ -345,7 +345,7 @@ TEST_P(WayOut, LeavesTheTerminalAsFound)
     // The edit was journalled before it took effect: the next start offers it.
     term again(d, "");
     ASSERT_TRUE(again.wait_for("An earlier session ended with 1 unsaved edit."));
-    ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
+    ASSERT_TRUE(again.wait_for("Replay it? [y/n] "));
     again.type("y\r");
     ASSERT_TRUE(again.wait_for("Replayed 1 edit; it is not saved yet."));
     again.type("save\rquit\r");
@@ -652,6 +652,89 @@ TEST(TypedText, ATextLeftByTheEditorIsTakenBack)
     EXPECT_FALSE(fs::exists(take.substr(10))) << "the scratch file goes once its text is stored";
     fs::remove_all(d);
     fs::remove(ed);
+}
+
+// A line longer than a typed line holds is refused whole with a message,
+// not cut and stored; the paragraph pasted in two lines is filled whole.
+TEST(TypedText, ALineTooLongToHoldIsRefusedNotCut)
+{
+    std::string d = world();
+    term t(d, "");
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("desc fill\r");
+    ASSERT_TRUE(t.wait_for("\r\n| "));
+    std::string words;
+    for (int i = 0; words.size() < 300; i++)
+        words += (words.empty() ? "" : " ") + std::string("word") + std::to_string(i);
+    t.type(words + "\r");
+    ASSERT_TRUE(t.wait_for("a typed line holds."));
+    ASSERT_TRUE(t.wait_for("| "));
+    size_t half = words.find(' ', 150);
+    t.type(words.substr(0, half) + "\r" + words.substr(half + 1) + "\r.\r");
+    ASSERT_TRUE(t.wait_for("The text of room 1 is stored.")) << t.seen;
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    std::string file = read_file(d + "/room.dat");
+    std::string stored = file.substr(file.find("Room 1.\n") + 8);
+    stored = stored.substr(0, stored.find("\n~"));
+    for (char &c : stored)
+        if (c == '\n')
+            c = ' ';
+    EXPECT_EQ(stored, words) << file;
+    fs::remove_all(d);
+}
+
+// The entry a failed editor left is taken back with the command its
+// message names, as desc's text is.
+TEST(TypedText, AnEntryLeftByTheEditorIsTakenBack)
+{
+    std::string d = world();
+    std::string ed = editor_script(d, "printf 'WADE\\n You wade.\\n' > \"$1\"; exit 1");
+    term t(d, ed);
+    ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+    t.type("hedit wade\r");
+    ASSERT_TRUE(t.wait_for("The editor failed; your text stays in "));
+    ASSERT_TRUE(t.wait_for(" takes it back."));
+    std::string said = t.said();
+    size_t at = said.find("; hedit wade from ") + 2;
+    ASSERT_NE(at, std::string::npos + 2) << said;
+    std::string take = said.substr(at, said.find(" takes it back.", at) - at);
+    t.type(take + "\r");
+    ASSERT_TRUE(t.wait_for("Added the help for wade (2 lines).")) << t.seen;
+    t.type("save\rquit\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(read_file(d + "/help.dat"), "DROP\n drop\n~\nWADE\n You wade.\n~\n_\n");
+    EXPECT_FALSE(fs::exists(take.substr(take.find(" from ") + 6))) << "the scratch file goes once its entry is stored";
+    fs::remove_all(d);
+    fs::remove(ed);
+}
+
+// A replay after a kill runs the typed texts without asking for them: no
+// prompt for lines that nobody is to type.
+TEST(TypedText, AReplayAsksForNoText)
+{
+    std::string d = world();
+    {
+        term t(d, "");
+        ASSERT_TRUE(t.wait_for("build 1 Room 1> "));
+        t.type("desc\rA new text.\r.\r");
+        ASSERT_TRUE(t.wait_for("The text of room 1 is stored."));
+        t.type("hedit wade\rWADE\r You wade.\r.\r");
+        ASSERT_TRUE(t.wait_for("Added the help for wade (2 lines)."));
+        kill(t.pid, SIGKILL);
+        t.finish();
+    }
+    term again(d, "");
+    ASSERT_TRUE(again.wait_for("Replay them? [y/n] "));
+    again.type("y\r");
+    ASSERT_TRUE(again.wait_for("Replayed 2 edits; they are not saved yet."));
+    std::string said = again.said();
+    EXPECT_EQ(said.find("ending with a line holding only"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is a new topic"), std::string::npos) << said;
+    again.type("save\rquit\r");
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_NE(read_file(d + "/help.dat").find("WADE\n You wade.\n"), std::string::npos);
+    fs::remove_all(d);
 }
 
 }  // namespace

@@ -486,9 +486,12 @@ TEST(Limits, ARoomLineHolds78Characters)
     result r = build(d, "goto 2\nname " + l78 + "\ndesc\n" + l78 + "\n.\nsave\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(bodytext(readback(d).body[2]), l78 + "\n" + l78 + "\n");
-    r = build(d, "goto 2\nname " + l79 + "\n");
+    r = build(d, "goto 2\ndesc\n" + l79 + "\n.\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("79 characters, more than the 78 a line holds: break it in two"), std::string::npos);
+    // A brief line or a note stays one line: the advice is to shorten it.
+    for (const std::string &c : {"name " + l79, "dig up " + l79, "note " + l79})
+        EXPECT_NE(build(d, "goto 2\n" + c + "\n").err.find("a line holds: shorten it"), std::string::npos) << c;
     fs::remove_all(d);
 }
 
@@ -825,6 +828,11 @@ TEST(Journal, TheEndOfInputKeepsTheEditsAndDiscardForgetsThem)
     result r = build(d, "dig up Loft.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("kept in"), std::string::npos) << r.err;
+    // A script started on them is told, in words that agree with the count.
+    r = build(d, "save\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 unsaved edit of an earlier session waits in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("to replay it or --discard to forget it"), std::string::npos) << r.err;
     r = build(d, "save\n", {"--discard"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(load(d), row_world(3));

@@ -244,7 +244,9 @@ bool keys_line(const std::string &prompt, std::string &out, bool command);
 void showroom(int room);  // as the game shows it, then the builder's lines
 std::string brief_of(int room);
 // Holds one room line to the game's limits: "" or the message.
-std::string check_roomline(const std::string &s, int maxlen = TEXTMAX);
+// `single`: a line that must stay one (a brief line, a note), so the advice
+// for one too long is to shorten it, not to break it.
+std::string check_roomline(const std::string &s, int maxlen = TEXTMAX, bool single = false);
 const char *dirword(int k);  // "north" ... for 1..6
 int dirnum(const std::string &w);  // 1..6, or 0
 

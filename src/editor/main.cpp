@@ -98,18 +98,20 @@ void pending(int mode)
         edits += l.size() > 0 && (l[0] == '@' || l == "undo" || l == "redo");
     if (mode == 0 && ed.script) {
         fprintf(stderr,
-                "orlesk-build: %s of an earlier session wait in %s/journal; start "
-                "with --replay to replay them or --discard to forget them\n",
-                plural(edits, "unsaved edit", "unsaved edits").c_str(), tooldir(ed.dir).c_str());
+                "orlesk-build: %s of an earlier session %s in %s/journal; start "
+                "with --replay to replay %s or --discard to forget %s\n",
+                plural(edits, "unsaved edit", "unsaved edits").c_str(), edits == 1 ? "waits" : "wait",
+                tooldir(ed.dir).c_str(), edits == 1 ? "it" : "them", edits == 1 ? "it" : "them");
         exit(1);
     }
     bool yes = mode == 1;
     if (mode == 0) {
         say("An earlier session ended with %s%s.\n", plural(edits, "unsaved edit", "unsaved edits").c_str(),
             same ? "" : ", and the files have changed on disk since it began");
-        yes = ask("Replay them?", false);
-        if (!yes && !ask("Forget them for good?", false)) {
-            say("They stay in %s/journal for the next start.\n", tooldir(ed.dir).c_str());
+        bool one = edits == 1;
+        yes = ask(one ? "Replay it?" : "Replay them?", false);
+        if (!yes && !ask(one ? "Forget it for good?" : "Forget them for good?", false)) {
+            say("%s in %s/journal for the next start.\n", one ? "It stays" : "They stay", tooldir(ed.dir).c_str());
             exit(0);
         }
     }
@@ -227,7 +229,7 @@ void unstored()
     if (DIR *t = opendir(tooldir(ed.dir).c_str())) {
         while (dirent *e = readdir(t))
             if (strncmp(e->d_name, "edit-", 5) == 0)
-                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from takes it back)\n",
+                fprintf(stderr, "orlesk-build: a text not stored yet waits in %s/%s (desc from FILE or hedit TOPIC from FILE takes it back)\n",
                         tooldir(ed.dir).c_str(), e->d_name);
         closedir(t);
     }

@@ -336,7 +336,7 @@ bool c_rooms(const std::string &args)
 
 std::string checkline(const std::string &s, int maxlen, const std::string &what)
 {
-    std::string why = check_roomline(s, maxlen);
+    std::string why = check_roomline(s, maxlen, true);
     return why.empty() ? "" : what + ": " + why;
 }
 
@@ -607,7 +607,7 @@ static bool newtext(int r, bool fill, const std::string &from, std::vector<std::
         rest = made(editedlines(t));
         return true;  // the editor's check has passed it
     } else {
-        if (!ed.script)
+        if (!ed.script && !ed.replaying)
             say("The text of room %d after its brief line, ending with a line holding only \".\"%s:\n", r,
                 fill ? " (paragraphs, filled to 78 columns; a blank line between two)" : "");
         if (!readlines(rest, fill ? nullptr : typed_roomline))
@@ -676,7 +676,7 @@ bool c_note(const std::string &args)
 {
     if (!needrooms())
         return false;
-    std::string why = check_roomline(args, 76);
+    std::string why = check_roomline(args, 76, true);
     if (!why.empty() && !args.empty())
         return fail("the note: %s", why.c_str());
     std::vector<std::string> notes = ed.m.w.note;
@@ -1043,11 +1043,11 @@ int dirnum(const std::string &w)
     return 0;
 }
 
-std::string check_roomline(const std::string &s, int maxlen)
+std::string check_roomline(const std::string &s, int maxlen, bool single)
 {
     if ((int)s.size() > maxlen)
         return std::to_string(s.size()) + " characters, more than the " + std::to_string(maxlen) +
-               " a line holds: break it in two";
+               " a line holds: " + (single ? "shorten it" : "break it in two");
     if (!s.empty() && (s[0] == '~' || s[0] == '_'))
         return std::string("it begins with \"") + s[0] + "\", which the game reads as " +
                (s[0] == '~' ? "a room separator" : "the end of the file") + ": begin it otherwise";
@@ -1140,6 +1140,7 @@ const std::vector<command> room_commands = {
      "  again, the lines before it kept. Nothing is stored half.\n"
      "  desc fill takes the text as paragraphs, a blank line between two, and\n"
      "  fills each at blanks into lines of at most 78 (from $EDITOR as well).\n"
+     "  A typed line holds 255 characters: paste a longer paragraph in parts.\n"
      "  desc from FILE takes the text from a file: the scratch file a failed\n"
      "  editor left (its message names it), or any other.\n"},
     {"fill", "fill", "fills this room's text as paragraphs to 78 columns", c_fill,

@@ -463,7 +463,7 @@ bool entry_byeditor(const std::string &topic, bool fill, std::vector<std::string
         t += l + "\n";
     bool given = false;
     edit_text(t, [&](const std::string &s) { return entrycheck(topic, entry_made(fill, editedlines(s))); },
-              given);
+              given, std::string("hedit ") + (fill ? "fill " : "") + topic + " from");
     if (!given)
         return fail("The help for %s is unchanged.", topic.c_str());
     body = entry_made(fill, editedlines(t));
@@ -473,7 +473,7 @@ bool entry_byeditor(const std::string &topic, bool fill, std::vector<std::string
 // The entry typed line by line, up to a line holding only ".".
 bool entry_bylines(const std::string &topic, bool fresh, bool fill, std::vector<std::string> &body)
 {
-    if (!ed.script) {
+    if (!ed.script && !ed.replaying) {
         say(fresh ? "%s is a new topic.\n" : "The entry %s as it stands:\n", topic.c_str());
         for (size_t k = 0; k < body.size() && !fresh; k++)
             verbatim("  | %s\n", body[k].c_str());
@@ -501,20 +501,51 @@ std::string heditline(const std::string &topic, const std::vector<std::string> &
     return line + "\n.";
 }
 
+// "TOPIC [from FILE]": the topic, one word, and the file, the rest of the
+// line (a path may hold blanks).
+static bool heditargs(const std::string &args, std::string &topic, std::string &from)
+{
+    std::string a = trim(args);
+    size_t sp = a.find_first_of(" \t");
+    topic = a.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : trim(a.substr(sp));
+    from.clear();
+    if (rest.rfind("from ", 0) == 0)
+        from = trim(rest.substr(5));
+    return !topic.empty() && (rest.empty() || !from.empty());
+}
+
+// The entry from a file: a scratch file a failed editor left, or any other.
+static bool entry_fromfile(const std::string &topic, bool fill, const std::string &from,
+                           std::vector<std::string> &body)
+{
+    bool ok = false;
+    std::string t = read_file(from, ok);
+    if (!ok)
+        return fail("Cannot read %s: %s.", from.c_str(), strerror(errno));
+    body = entry_made(fill, editedlines(t));
+    std::string why = entrycheck(topic, body);
+    if (!why.empty())
+        return fail("%s; nothing stored.", why.c_str());
+    return true;
+}
+
 bool c_hedit(const std::string &args)
 {
     // "hedit fill" alone is the entry for the topic fill.
-    std::vector<std::string> aw = words(args);
-    bool fill = aw.size() == 2 && lower(aw[0]) == "fill";
-    if (aw.size() != 1 && !fill)
-        return fail("Usage: hedit [fill] TOPIC (one word, as a player types help TOPIC).");
-    std::string topic = aw.back();
+    std::string topic, from;
+    std::string a = trim(args);
+    bool fill = lower(a.substr(0, 5)) == "fill " && heditargs(a.substr(5), topic, from);
+    if (!fill && !heditargs(a, topic, from))
+        return fail("Usage: hedit [fill] TOPIC [from FILE] (TOPIC one word, as a player types help TOPIC).");
     std::string text = ed_world().f[F_HELP] ? helptext() : "_\n";
     std::vector<std::string> body = help_body(text, topic);
     bool fresh = body.empty();
     if (fresh)
         body = {upper(topic)};
-    bool given = has_editor() ? entry_byeditor(topic, fill, body) : entry_bylines(topic, fresh, fill, body);
+    bool given = !from.empty() ? entry_fromfile(topic, fill, from, body)
+                 : has_editor() ? entry_byeditor(topic, fill, body)
+                                : entry_bylines(topic, fresh, fill, body);
     if (!given)
         return false;
     std::string msg;
@@ -528,6 +559,9 @@ bool c_hedit(const std::string &args)
     warn(w);
     say("%s the help for %s (%s).\n", fresh ? "Added" : "Stored", topic.c_str(),
         plural((long long)body.size(), "line", "lines").c_str());
+    // A text taken back from the editor's scratch file is stored now.
+    if (!from.empty() && from.rfind(tooldir(ed.dir) + "/edit-", 0) == 0)
+        unlink(from.c_str());
     return true;
 }
 
@@ -725,12 +759,14 @@ const std::vector<command> thing_commands = {
     {"helps", "helps", "lists the help entries against the short screen", c_helps,
      "  The topics the game's short help screen names are marked, and one that\n"
      "  no entry answers is named.\n"},
-    {"hedit", "hedit [fill] TOPIC", "writes the help entry for TOPIC", c_hedit,
+    {"hedit", "hedit [fill] TOPIC [from FILE]", "writes the help entry for TOPIC", c_hedit,
      "  In $VISUAL or $EDITOR, or line by line up to a line holding only \".\";\n"
      "  its heading line first. A new topic goes before the end of the file.\n"
      "  hedit fill keeps the heading lines (the first, and capitals at the\n"
      "  margin after it) and fills the rest as paragraphs, a blank line between\n"
-     "  two, into lines of at most 78, each indented by two blanks.\n"},
+     "  two, into lines of at most 78, each indented by two blanks.\n"
+     "  hedit TOPIC from FILE takes the entry from a file: the scratch file a\n"
+     "  failed editor left (its message names it), or any other.\n"},
     {"hdel", "hdel TOPIC", "deletes the help entry for TOPIC", c_hdel},
     {"map", "map [STEPS | FILE]", "draws the rooms around, or writes the map", c_map,
      "  Without FILE, the rooms around this one on the screen, as many steps\n"
