@@ -16,7 +16,7 @@ using namespace tty;
 namespace {
 volatile sig_atomic_t interrupted;
 bool opened;  // term_open found a person at a terminal
-struct sigaction lent_int, lent_quit, lent_tstp;  // the handlers while the terminal is lent
+lentsigs lentwith;  // the handlers while the terminal is lent
 
 void onint(int)
 {
@@ -82,19 +82,10 @@ void term_lend(bool lent)
     if (lent) {
         plat_flush();
         setcooked(M_OFF);
-        struct sigaction ign = {}, dfl = {};
-        ign.sa_handler = SIG_IGN;
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&ign.sa_mask);
-        sigemptyset(&dfl.sa_mask);
-        sigaction(SIGINT, &ign, &lent_int);
-        sigaction(SIGQUIT, &ign, &lent_quit);
-        sigaction(SIGTSTP, &dfl, &lent_tstp);
+        lendsignals(&lentwith);
         return;
     }
-    sigaction(SIGINT, &lent_int, nullptr);
-    sigaction(SIGQUIT, &lent_quit, nullptr);
-    sigaction(SIGTSTP, &lent_tstp, nullptr);
+    takesignals(&lentwith);
     sig_tstp = 0;
     sig_cont = 0;
     interrupted = 0;

@@ -35,14 +35,8 @@ int plat_shell()
     setcooked(M_OFF);
     // As the C library's system() does, Ctrl-C and Ctrl-\ belong to the
     // shell meanwhile; Ctrl-Z stops the game with it, in normal mode.
-    struct sigaction ign = {}, dfl = {}, old_int, old_quit, old_tstp;
-    ign.sa_handler = SIG_IGN;
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&ign.sa_mask);
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGINT, &ign, &old_int);
-    sigaction(SIGQUIT, &ign, &old_quit);
-    sigaction(SIGTSTP, &dfl, &old_tstp);
+    lentsigs saved;
+    lendsignals(&saved);
     int status = -1;
     pid_t pid = fork();
     if (pid == 0) {
@@ -63,9 +57,7 @@ int plat_shell()
                 return -1;
             }
         }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    sigaction(SIGTSTP, &old_tstp, nullptr);
+    takesignals(&saved);
     sig_cont = 0;
     setraw();
     return status;

@@ -128,6 +128,25 @@ void catchsignals()
     signal(SIGPIPE, SIG_IGN);
 }
 
+void lendsignals(lentsigs *saved)
+{
+    struct sigaction ign = {}, dfl = {};
+    ign.sa_handler = SIG_IGN;
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&ign.sa_mask);
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGINT, &ign, &saved->intr);
+    sigaction(SIGQUIT, &ign, &saved->quit);
+    sigaction(SIGTSTP, &dfl, &saved->tstp);
+}
+
+void takesignals(const lentsigs *saved)
+{
+    sigaction(SIGINT, &saved->intr, nullptr);
+    sigaction(SIGQUIT, &saved->quit, nullptr);
+    sigaction(SIGTSTP, &saved->tstp, nullptr);
+}
+
 // After a quit signal the terminal has a moment to take the last output;
 // then what it will not take is dropped, and nothing more is tried.
 bool quit_overdue()

@@ -58,6 +58,11 @@ void escape_reset();         // forgets a sequence begun (the keys are dropped)
 extern volatile sig_atomic_t sig_quit, sig_hup, sig_tstp, sig_cont, sig_winch;
 extern sigset_t caught;      // the signals above
 void catchsignals();         // from setup
+// The keyboard's signals lent to a program the terminal is lent to, as
+// system() does: Ctrl-C and Ctrl-\ are its, Ctrl-Z stops both; then taken back.
+struct lentsigs { struct sigaction intr, quit, tstp; };
+void lendsignals(lentsigs *saved);
+void takesignals(const lentsigs *saved);
 void checksignals();         // acts on the flags; never called with them blocked
 bool quit_overdue();         // a quit came and the terminal had its moment
 
