@@ -215,7 +215,9 @@ struct recorder {
     }
 };
 
-bool writeall(int fd, const std::string &s)
+// All of s to a terminal or the trial's pty, which may be non-blocking: unlike
+// the files' writeall, it waits for room, and no test fault reaches it.
+bool writeterm(int fd, const std::string &s)
 {
     size_t done = 0;
     while (done < s.size()) {
@@ -449,11 +451,11 @@ void from_game(trial &t, short revents, int r)
 void flush(trial &t)
 {
     if (!t.f.toshow.empty()) {
-        writeall(1, t.f.toshow);
+        writeterm(1, t.f.toshow);
         t.f.toshow.clear();
     }
     if (!t.f.totype.empty()) {
-        writeall(t.master, t.f.totype);
+        writeterm(t.master, t.f.totype);
         t.f.totype.clear();
     }
 }
@@ -483,7 +485,7 @@ void from_builder(trial &t)
         // discarded: the suspend key stops the editor, game and all.
         std::string keys(buf, (size_t)n);
         size_t z = t.susp ? keys.find((char)t.susp) : std::string::npos;
-        writeall(t.master, keys.substr(0, z));
+        writeterm(t.master, keys.substr(0, z));
         // What was typed before the warp was answered is no line of the builder's.
         if (t.rec.lines && t.f.phase == filter::PASS) {
             if (!t.rec.mark)
@@ -493,7 +495,7 @@ void from_builder(trial &t)
         }
         if (z != std::string::npos) {
             suspend(t);
-            writeall(t.master, keys.substr(z + 1));
+            writeterm(t.master, keys.substr(z + 1));
         }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         got_end = -1;  // no more keys: the game leaves as on a hang-up
